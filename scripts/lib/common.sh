@@ -1,0 +1,58 @@
+# Shared by the scripts: fail with one line, install missing Debian packages,
+# run an Xvfb of our own. Source it; it defines functions only.
+
+die() {
+  echo "$(basename "$0"): $*" >&2
+  exit 1
+}
+
+# Packages the build and the tests need on a fresh Debian machine.
+BUILD_PACKAGES=(
+  cmake make g++ pkg-config
+  libgtest-dev libbenchmark-dev libglm-dev
+  libx11-dev libgl-dev libglx-dev libopengl-dev libgl1-mesa-dri libglx-mesa0
+  libpng-dev libgif-dev
+  xvfb xauth
+)
+
+# apt-get install for the packages that are not installed yet; one update first.
+install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "needs root or sudo to install: ${missing[*]}"
+    sudo=(sudo)
+  fi
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq >/dev/null || die "apt-get update failed"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
+}
+
+# Starts Xvfb on a free display number (it picks one itself) with the extra
+# arguments given, exports DISPLAY and XVFB_PID, and stops it when the shell exits.
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local number=""
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null; die "Xvfb did not start"; }
+  export DISPLAY=":$number" XVFB_PID
+  trap stop_xvfb EXIT
+}
+
+stop_xvfb() {
+  [ -n "${XVFB_PID:-}" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+}
