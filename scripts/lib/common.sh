@@ -15,6 +15,12 @@ BUILD_PACKAGES=(
   xvfb xauth
 )
 
+# The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64 googletest
+  wine wine64
+)
+
 # apt-get install for the packages that are not installed yet; one update first.
 install_missing() {
   local missing=() pkg

@@ -1,0 +1,30 @@
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
+#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The posix-threads variant of the compiler: GCC 12's win32 variant has no
+# std::mutex, which GoogleTest needs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TALO_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TALO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TALO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TALO_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TALO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every .exe runs on a bare Windows (or Wine prefix): the GCC runtime, the C++
+# library and winpthread are linked in instead of shipped as DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# ctest and gtest_discover_tests run the .exe files through Wine, in a prefix
+# of the build's own (scripts/lib/windows.sh makes it unattended first).
+find_program(TALO_WINE wine)
+if(TALO_WINE)
+  set(TALO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the Windows binaries run in")
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${TALO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${TALO_WINE})
+endif()

@@ -1,0 +1,43 @@
+# The Windows build of the same sources: cross-compiled with mingw-w64 and
+# tested under Wine. Source it after common.sh; it defines functions only.
+
+WINDOWS_TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
+
+# Runs a Wine tool in the prefix $1 with nothing that could wait for a person:
+# no debug chatter, and no Mono or Gecko installer dialog.
+wine_in_prefix() {
+  local prefix=$1
+  shift
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
+}
+
+# Makes the Wine prefix $1 unless it is there already, and waits until Wine
+# has written it out: parallel tests must not race to create it.
+make_wine_prefix() {
+  local prefix=$1 log
+  [ -f "$prefix/system.reg" ] && return 0
+  log=$(mktemp)
+  if ! wine_in_prefix "$prefix" wineboot -i >"$log" 2>&1 || ! wine_in_prefix "$prefix" wineserver -w; then
+    cat "$log" >&2
+    rm -f "$log"
+    die "could not make the Wine prefix $prefix"
+  fi
+  rm -f "$log"
+}
+
+# Configures and builds the Windows tree in $2 from the sources in $1, makes
+# its Wine prefix and runs its tests under the current DISPLAY.
+test_windows() {
+  local root=$1 build=$2 status=0
+  install_missing "${WINDOWS_PACKAGES[@]}"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/$WINDOWS_TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
+    die "Windows cmake configure failed"
+  cmake --build "$build" -j "$(nproc)" || die "Windows build failed"
+  make_wine_prefix "$build/wineprefix"
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+  # The wineserver lingers a few seconds after its last program; let it go
+  # before the caller stops the X server.
+  wine_in_prefix "$build/wineprefix" wineserver -w || true
+  [ "$status" -eq 0 ] || die "Windows tests failed (under Wine)"
+}
