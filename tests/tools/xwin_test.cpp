@@ -1,0 +1,293 @@
+// The X test client against plain Xlib windows that the test makes itself.
+#include "talo_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+// After GoogleTest: Xlib defines macros such as None and Bool that its headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Result runXwin(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = environment + " " TALO_XWIN " " + arguments + " 2>&1";
+  Result result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string hexId(Window window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+// A title no other test process can have.
+std::string uniqueTitle(const std::string& base) {
+  return base + " " + std::to_string(getpid());
+}
+
+class Xwin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "these tests need an X server in DISPLAY";
+  }
+  void TearDown() override {
+    if (display) XCloseDisplay(display);
+  }
+
+  struct WindowSpec {
+    std::string title;
+    bool netWmNameOnly = false;  // title in _NET_WM_NAME alone, not WM_NAME
+    bool takesDelete = true;
+    unsigned long pixel = 0;
+    int x = 0;
+    int y = 0;
+  };
+
+  Window makeWindow(const WindowSpec& spec) {
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), spec.x, spec.y,
+                                              200, 150, 0, 0, spec.pixel);
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+    if (spec.netWmNameOnly)
+      XChangeProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(spec.title.data()),
+                      static_cast<int>(spec.title.size()));
+    else
+      XStoreName(display, window, spec.title.c_str());
+    const long pid = getpid();
+    XChangeProperty(display, window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom deleteWindow = atom("WM_DELETE_WINDOW");
+    if (spec.takesDelete) XSetWMProtocols(display, window, &deleteWindow, 1);
+    XSync(display, False);
+    return window;
+  }
+
+  // Maps the window and waits until the server has painted its background.
+  void mapAndWait(Window window) {
+    XMapWindow(display, window);
+    XEvent event;
+    XWindowEvent(display, window, ExposureMask, &event);
+  }
+
+  std::vector<unsigned long> property32(Window window, Atom name, Atom type) {
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, name, 0, 64, False, type, &actualType, &actualFormat,
+                           &count, &remaining, &data) == Success &&
+        actualFormat == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+  }
+
+  // _NET_WM_STATE is a set: compare it in sorted order.
+  std::vector<unsigned long> netWmState(Window window) {
+    std::vector<unsigned long> atoms = property32(window, atom("_NET_WM_STATE"), XA_ATOM);
+    std::sort(atoms.begin(), atoms.end());
+    return atoms;
+  }
+
+  int mapState(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return attributes.map_state;
+  }
+
+  Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+  Display* display = nullptr;
+};
+
+TEST_F(Xwin, FindMatchesEitherTitlePropertyAndThePid) {
+  struct Case {
+    const char* name;
+    std::string title;
+    bool netWmNameOnly;
+  };
+  const Case cases[] = {
+      {"WM_NAME", uniqueTitle("xwin find"), false},
+      {"_NET_WM_NAME in UTF-8", uniqueTitle("xwin fïnd ✓"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Window window = makeWindow({c.title, c.netWmNameOnly});
+    const Result found =
+        runXwin("find --title '" + c.title + "' --pid " + std::to_string(getpid()));
+    EXPECT_EQ(found.status, 0) << found.output;
+    EXPECT_EQ(found.output, hexId(window) + "\n");
+    XDestroyWindow(display, window);
+  }
+}
+
+TEST_F(Xwin, FindFailsWhenNothingMatchesInTime) {
+  const std::string title = uniqueTitle("xwin find fails");
+  const Window window = makeWindow({title});
+  struct Case {
+    const char* name;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"other pid", "--title '" + title + "' --pid " + std::to_string(getpid() + 1)},
+      {"title prefix", "--title '" + title.substr(0, title.size() - 1) + "'"},
+      {"not mapped", "--title '" + title + "' --viewable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result found = runXwin("find " + c.arguments + " --timeout 0.2");
+    EXPECT_EQ(found.status, 1);
+    EXPECT_NE(found.output.find("xwin: no window titled"), std::string::npos) << found.output;
+  }
+  XDestroyWindow(display, window);
+}
+
+TEST_F(Xwin, FindWaitsForTheWindowToAppear) {
+  const std::string title = uniqueTitle("xwin find waits");
+  FILE* pipe = popen((TALO_XWIN " find --timeout 5 --title '" + title + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Window window = makeWindow({title});
+  char line[64] = "";
+  EXPECT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(line, hexId(window) + "\n");
+}
+
+TEST_F(Xwin, ResizeSetsTheSizeThatSizePrints) {
+  const Window window = makeWindow({uniqueTitle("xwin resize")});
+  ASSERT_EQ(runXwin("resize " + hexId(window) + " 123 45").status, 0);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  EXPECT_EQ(attributes.width, 123);
+  EXPECT_EQ(attributes.height, 45);
+  const Result size = runXwin("size " + hexId(window));
+  EXPECT_EQ(size.status, 0);
+  EXPECT_EQ(size.output, "123 45\n");
+}
+
+TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager) {
+  const Window window = makeWindow({uniqueTitle("xwin iconify")});
+  mapAndWait(window);
+  // A state the client set itself must survive.
+  const long above = static_cast<long>(atom("_NET_WM_STATE_ABOVE"));
+  XChangeProperty(display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&above), 1);
+  XSync(display, False);
+  const unsigned long hidden = atom("_NET_WM_STATE_HIDDEN");
+
+  ASSERT_EQ(runXwin("iconify " + hexId(window)).status, 0);
+  EXPECT_EQ(mapState(window), IsUnmapped);
+  EXPECT_EQ(property32(window, atom("WM_STATE"), atom("WM_STATE")),
+            (std::vector<unsigned long>{3, None}));  // IconicState
+  std::vector<unsigned long> aboveAndHidden = {static_cast<unsigned long>(above), hidden};
+  std::sort(aboveAndHidden.begin(), aboveAndHidden.end());
+  EXPECT_EQ(netWmState(window), aboveAndHidden);
+
+  ASSERT_EQ(runXwin("restore " + hexId(window)).status, 0);
+  EXPECT_EQ(mapState(window), IsViewable);
+  EXPECT_EQ(property32(window, atom("WM_STATE"), atom("WM_STATE")),
+            (std::vector<unsigned long>{1, None}));  // NormalState
+  EXPECT_EQ(netWmState(window), (std::vector<unsigned long>{static_cast<unsigned long>(above)}));
+}
+
+TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
+  // Distinct channels, so a swapped red and blue shows.
+  XColor colour{};
+  colour.red = 0x20 * 257;
+  colour.green = 0x80 * 257;
+  colour.blue = 0xE0 * 257;
+  ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour));
+  // XGetImage reads the screen, so the window sits in a corner where the windows of
+  // tests running beside this one (at the origin) do not cover it.
+  const Window window =
+      makeWindow({uniqueTitle("xwin capture"), false, true, colour.pixel, 1000, 800});
+  mapAndWait(window);
+
+  const std::string path =
+      ::testing::TempDir() + "xwin_capture_" + std::to_string(getpid()) + ".png";
+  const Result captured = runXwin("capture " + hexId(window) + " " + path);
+  ASSERT_EQ(captured.status, 0) << captured.output;
+  talo::image::Image image;
+  std::string error;
+  ASSERT_TRUE(talo::image::readPng(path, image, &error)) << error;
+  std::remove(path.c_str());
+  EXPECT_EQ(image.width, 200);
+  EXPECT_EQ(image.height, 150);
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 200 * 150; ++i) expected.insert(expected.end(), {0x20, 0x80, 0xE0, 255});
+  EXPECT_EQ(image.rgba, expected);
+}
+
+TEST_F(Xwin, CloseDeliversWmDeleteWindow) {
+  const Window window = makeWindow({uniqueTitle("xwin close")});
+  ASSERT_EQ(runXwin("close " + hexId(window)).status, 0);
+  // xwin synced its send, so the event reached us before our own sync returns.
+  XSync(display, False);
+  XEvent event{};
+  ASSERT_TRUE(XCheckTypedWindowEvent(display, window, ClientMessage, &event));
+  EXPECT_EQ(event.xclient.message_type, atom("WM_PROTOCOLS"));
+  EXPECT_EQ(event.xclient.format, 32);
+  EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), atom("WM_DELETE_WINDOW"));
+}
+
+TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
+  const Window unmapped = makeWindow({uniqueTitle("xwin unmapped")});
+  const Window deaf = makeWindow({uniqueTitle("xwin deaf"), false, false});
+  const Window gone = makeWindow({uniqueTitle("xwin gone")});
+  XDestroyWindow(display, gone);
+  XSync(display, False);
+  struct Case {
+    std::string arguments;
+    std::string environment;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"size " + hexId(gone), "", 1, "no window " + hexId(gone)},
+      {"close " + hexId(gone), "", 1, "no window"},
+      {"close " + hexId(deaf), "", 1, "does not take WM_DELETE_WINDOW"},
+      {"capture " + hexId(unmapped) + " unused.png", "", 1, "not viewable"},
+      {"size " + hexId(unmapped), "env -u DISPLAY", 1, "cannot open display"},
+      {"resize " + hexId(unmapped) + " 0 10", "", 2, "bad size"},
+      {"size nonsense", "", 2, "bad window id"},
+      {"size", "", 2, "size takes 1 operand"},
+      {"find --pid 1", "", 2, "find needs --title"},
+      {"minimise " + hexId(unmapped), "", 2, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment + " xwin " + c.arguments);
+    const Result result = runXwin(c.arguments, c.environment);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output.rfind("xwin: ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  }
+}
+
+}  // namespace
