@@ -1,0 +1,275 @@
+// GIFs written by talo_gif and pngs2gif, decoded again with giflib's own reader.
+#include "talo_gif.h"
+#include "talo_image.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using talo::gif::GifOptions;
+using talo::gif::writeGif;
+using talo::image::Image;
+
+// Named per process: other build folders may run these tests at the same time.
+std::string tempPath(const std::string& name) {
+  return ::testing::TempDir() + "talo_gif_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::uint32_t rgbOf(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+// Colour number i of a set of distinct colours with every channel in use.
+std::uint32_t colour(int i) {
+  return std::uint32_t(i) << 16 | std::uint32_t(255 - i) << 8 | std::uint32_t((i * 37) & 255);
+}
+
+// 32 x 8 frames (256 pixels) cycling through `colours` colours, shifted per frame,
+// so every colour appears and no two frames are alike.
+std::vector<Image> syntheticFrames(int colours, int count) {
+  std::vector<Image> frames;
+  for (int f = 0; f < count; ++f) {
+    Image frame{32, 8, {}};
+    for (int pixel = 0; pixel < 32 * 8; ++pixel) {
+      const std::uint32_t rgb = colour((pixel + 7 * f) % colours);
+      frame.rgba.insert(frame.rgba.end(), {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8),
+                                           std::uint8_t(rgb), 255});
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+struct DecodedGif {
+  std::vector<Image> frames;
+  std::vector<int> delays;             // centiseconds, per frame
+  std::vector<std::uint32_t> palette;  // the global colour table
+  bool hasLocalTables = false;
+  int loopCount = -1;  // from NETSCAPE2.0; -1 when the file has none
+};
+
+int netscapeLoopCount(const ExtensionBlock* blocks, int count) {
+  for (int i = 0; i + 1 < count; ++i) {
+    const ExtensionBlock& application = blocks[i];
+    const ExtensionBlock& data = blocks[i + 1];
+    if (application.Function == APPLICATION_EXT_FUNC_CODE && application.ByteCount == 11 &&
+        std::equal(application.Bytes, application.Bytes + 11, "NETSCAPE2.0") &&
+        data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount == 3 && data.Bytes[0] == 1)
+      return data.Bytes[1] | data.Bytes[2] << 8;
+  }
+  return -1;
+}
+
+// Fails the calling test (through ASSERT) when the file does not decode.
+void decodeGif(const std::string& path, DecodedGif& out) {
+  int code = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
+  ASSERT_NE(gif, nullptr) << GifErrorString(code);
+  ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+  ASSERT_NE(gif->SColorMap, nullptr);
+  for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+    const GifColorType& c = gif->SColorMap->Colors[i];
+    const std::uint8_t rgb[] = {c.Red, c.Green, c.Blue};
+    out.palette.push_back(rgbOf(rgb));
+  }
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& saved = gif->SavedImages[i];
+    ASSERT_EQ(saved.ImageDesc.Left, 0);
+    ASSERT_EQ(saved.ImageDesc.Top, 0);
+    ASSERT_EQ(saved.ImageDesc.Width, gif->SWidth);
+    ASSERT_EQ(saved.ImageDesc.Height, gif->SHeight);
+    out.hasLocalTables = out.hasLocalTables || saved.ImageDesc.ColorMap != nullptr;
+    Image frame{saved.ImageDesc.Width, saved.ImageDesc.Height, {}};
+    for (int pixel = 0; pixel < frame.width * frame.height; ++pixel) {
+      const GifByteType index = saved.RasterBits[pixel];
+      ASSERT_LT(index, gif->SColorMap->ColorCount);
+      const GifColorType& c = gif->SColorMap->Colors[index];
+      frame.rgba.insert(frame.rgba.end(), {c.Red, c.Green, c.Blue, 255});
+    }
+    out.frames.push_back(frame);
+    GraphicsControlBlock control{};
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+    out.delays.push_back(control.DelayTime);
+  }
+  if (gif->ImageCount > 0)
+    out.loopCount = netscapeLoopCount(gif->SavedImages[0].ExtensionBlocks,
+                                      gif->SavedImages[0].ExtensionBlockCount);
+  DGifCloseFile(gif, &code);
+}
+
+std::set<std::uint32_t> coloursOf(const std::vector<Image>& frames) {
+  std::set<std::uint32_t> colours;
+  for (const Image& frame : frames)
+    for (std::size_t p = 0; p < frame.rgba.size(); p += 4) colours.insert(rgbOf(&frame.rgba[p]));
+  return colours;
+}
+
+TEST(WriteGif, KeepsEveryPixelAndOnlyTheUsedColours) {
+  struct Case {
+    int colours;
+    std::size_t tableSize;  // a power of two, at least 2
+  };
+  const Case cases[] = {{1, 2}, {3, 4}, {4, 4}, {5, 8}, {256, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.colours) + " colours");
+    const std::vector<Image> frames = syntheticFrames(c.colours, 3);
+    const std::string path = tempPath("colours.gif");
+    std::string error;
+    ASSERT_TRUE(writeGif(path, frames, GifOptions{}, &error)) << error;
+    DecodedGif decoded;
+    decodeGif(path, decoded);
+    std::remove(path.c_str());
+    ASSERT_EQ(decoded.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(i));
+      EXPECT_EQ(decoded.frames[i].width, frames[i].width);
+      EXPECT_EQ(decoded.frames[i].height, frames[i].height);
+      EXPECT_EQ(decoded.frames[i].rgba, frames[i].rgba);
+    }
+    EXPECT_EQ(decoded.palette.size(), c.tableSize);
+    EXPECT_EQ(std::set<std::uint32_t>(decoded.palette.begin(), decoded.palette.end()),
+              coloursOf(frames));
+    EXPECT_FALSE(decoded.hasLocalTables);
+  }
+}
+
+TEST(WriteGif, WritesTheAskedDelayAndLoop) {
+  struct Case {
+    GifOptions options;
+    int loopCount;
+  };
+  const Case cases[] = {{{4, true}, 0}, {{0, true}, 0}, {{65535, false}, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("delay " + std::to_string(c.options.delayCentiseconds) +
+                 (c.options.loop ? ", looping" : ", once"));
+    const std::string path = tempPath("options.gif");
+    std::string error;
+    ASSERT_TRUE(writeGif(path, syntheticFrames(4, 5), c.options, &error)) << error;
+    DecodedGif decoded;
+    decodeGif(path, decoded);
+    std::remove(path.c_str());
+    EXPECT_EQ(decoded.delays, std::vector<int>(5, c.options.delayCentiseconds));
+    EXPECT_EQ(decoded.loopCount, c.loopCount);
+  }
+}
+
+TEST(WriteGif, RejectsFramesItCannotKeepExactly) {
+  std::vector<Image> translucent = syntheticFrames(2, 2);
+  translucent[1].rgba[4 * 33 + 3] = 254;  // pixel (1, 1)
+  std::vector<Image> mixedSizes = syntheticFrames(2, 2);
+  mixedSizes[1] = Image{8, 32, mixedSizes[1].rgba};
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<Image> frames;
+    GifOptions options;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no frames", tempPath("bad.gif"), {}, {}, "no frames"},
+      {"257 colours", tempPath("bad.gif"), syntheticFrames(257, 2), {}, "more than 256 colours"},
+      {"translucent pixel", tempPath("bad.gif"), translucent, {},
+       "frame 1 has a pixel that is not opaque (1, 1)"},
+      {"mixed sizes", tempPath("bad.gif"), mixedSizes, {}, "frame 1 is 8x32, frame 0 is 32x8"},
+      {"negative delay", tempPath("bad.gif"), syntheticFrames(2, 1), {-1, true}, "delay -1"},
+      {"delay past 16 bits", tempPath("bad.gif"), syntheticFrames(2, 1), {65536, true},
+       "delay 65536"},
+      {"folder that does not exist", tempPath("missing/bad.gif"), syntheticFrames(2, 1), {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(writeGif(c.path, c.frames, c.options, &error));
+    EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  std::remove(tempPath("bad.gif").c_str());
+}
+
+struct Result {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+Result runPngs2gif(const std::string& arguments) {
+  Result result{-1, ""};
+  FILE* pipe = popen((TALO_PNGS2GIF " " + arguments + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(Pngs2gif, EncodesThePngsInTheOrderGiven) {
+  const std::vector<Image> frames = syntheticFrames(4, 3);
+  std::string inputs;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::string png = tempPath("frame" + std::to_string(i) + ".png");
+    std::string error;
+    ASSERT_TRUE(talo::image::writePng(png, frames[i].width, frames[i].height,
+                                      frames[i].rgba.data(), frames[i].width * 4, &error))
+        << error;
+    inputs += " " + png;
+  }
+  struct Case {
+    const char* options;
+    int delay;
+    int loopCount;
+  };
+  const Case cases[] = {{"", 4, 0}, {"--delay 7 --no-loop", 7, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string gif = tempPath("tool.gif");
+    const Result result = runPngs2gif(std::string(c.options) + " " + gif + inputs);
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    DecodedGif decoded;
+    decodeGif(gif, decoded);
+    std::remove(gif.c_str());
+    ASSERT_EQ(decoded.frames.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(decoded.frames[i].rgba, frames[i].rgba) << "frame " << i;
+    EXPECT_EQ(decoded.delays, std::vector<int>(frames.size(), c.delay));
+    EXPECT_EQ(decoded.loopCount, c.loopCount);
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    std::remove(tempPath("frame" + std::to_string(i) + ".png").c_str());
+}
+
+TEST(Pngs2gif, FailsWithOneLineSayingWhy) {
+  const std::string missing = tempPath("missing.png");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {tempPath("out.gif") + " " + missing, 1, missing},
+      {tempPath("out.gif"), 2, "needs an output GIF and at least one PNG"},
+      {"--delay soon " + tempPath("out.gif") + " " + missing, 2, "bad delay \"soon\""},
+      {"--fast " + tempPath("out.gif") + " " + missing, 2, "unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result result = runPngs2gif(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.output.rfind("pngs2gif: ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  }
+}
+
+}  // namespace
