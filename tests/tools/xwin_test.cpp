@@ -217,31 +217,47 @@ TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager) {
 }
 
 TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
+  const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
+  const auto allocate = [&](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    XColor colour{};
+    colour.red = red * 257;
+    colour.green = green * 257;
+    colour.blue = blue * 257;
+    EXPECT_TRUE(XAllocColor(display, colormap, &colour));
+    return colour.pixel;
+  };
   // Distinct channels, so a swapped red and blue shows.
-  XColor colour{};
-  colour.red = 0x20 * 257;
-  colour.green = 0x80 * 257;
-  colour.blue = 0xE0 * 257;
-  ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour));
-  // XGetImage reads the screen, so the window sits in a corner where the windows of
-  // tests running beside this one (at the origin) do not cover it.
-  const Window window =
-      makeWindow({uniqueTitle("xwin capture"), false, true, colour.pixel, 1000, 800});
-  mapAndWait(window);
-
-  const std::string path =
-      ::testing::TempDir() + "xwin_capture_" + std::to_string(getpid()) + ".png";
-  const Result captured = runXwin("capture " + hexId(window) + " " + path);
-  ASSERT_EQ(captured.status, 0) << captured.output;
-  talo::image::Image image;
-  std::string error;
-  ASSERT_TRUE(talo::image::readPng(path, image, &error)) << error;
-  std::remove(path.c_str());
-  EXPECT_EQ(image.width, 200);
-  EXPECT_EQ(image.height, 150);
+  const unsigned long pixel = allocate(0x20, 0x80, 0xE0);
+  const unsigned long coverPixel = allocate(0xFF, 0xFF, 0x00);
   std::vector<std::uint8_t> expected;
   for (int i = 0; i < 200 * 150; ++i) expected.insert(expected.end(), {0x20, 0x80, 0xE0, 255});
-  EXPECT_EQ(image.rgba, expected);
+
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "under another window" : "alone");
+    // Away from the origin, where the windows of tests running beside this one open.
+    const Window window =
+        makeWindow({uniqueTitle("xwin capture"), false, true, pixel, 1000, 800});
+    mapAndWait(window);
+    Window cover = None;
+    if (covered) {
+      cover = makeWindow({uniqueTitle("xwin cover"), false, true, coverPixel, 1050, 850});
+      mapAndWait(cover);
+    }
+
+    const std::string path =
+        ::testing::TempDir() + "xwin_capture_" + std::to_string(getpid()) + ".png";
+    const Result captured = runXwin("capture " + hexId(window) + " " + path);
+    ASSERT_EQ(captured.status, 0) << captured.output;
+    talo::image::Image image;
+    std::string error;
+    ASSERT_TRUE(talo::image::readPng(path, image, &error)) << error;
+    std::remove(path.c_str());
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 150);
+    EXPECT_EQ(image.rgba, expected);
+    XDestroyWindow(display, window);
+    if (cover != None) XDestroyWindow(display, cover);
+  }
 }
 
 TEST_F(Xwin, CloseDeliversWmDeleteWindow) {
@@ -259,6 +275,9 @@ TEST_F(Xwin, CloseDeliversWmDeleteWindow) {
 TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
   const Window unmapped = makeWindow({uniqueTitle("xwin unmapped")});
   const Window deaf = makeWindow({uniqueTitle("xwin deaf"), false, false});
+  const Window offScreen =
+      makeWindow({uniqueTitle("xwin off screen"), false, true, 0, 1200, 100});
+  mapAndWait(offScreen);
   const Window gone = makeWindow({uniqueTitle("xwin gone")});
   XDestroyWindow(display, gone);
   XSync(display, False);
@@ -273,6 +292,7 @@ TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
       {"close " + hexId(gone), "", 1, "no window"},
       {"close " + hexId(deaf), "", 1, "does not take WM_DELETE_WINDOW"},
       {"capture " + hexId(unmapped) + " unused.png", "", 1, "not viewable"},
+      {"capture " + hexId(offScreen) + " unused.png", "", 1, "not wholly on the screen"},
       {"size " + hexId(unmapped), "env -u DISPLAY", 1, "cannot open display"},
       {"resize " + hexId(unmapped) + " 0 10", "", 2, "bad size"},
       {"size nonsense", "", 2, "bad window id"},
