@@ -1,11 +1,10 @@
 // GIFs written by talo_gif and pngs2gif, decoded again with giflib's own reader.
 #include "talo_gif.h"
 #include "talo_image.h"
+#include "test_support.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,11 +18,10 @@ namespace {
 using talo::gif::GifOptions;
 using talo::gif::writeGif;
 using talo::image::Image;
+using talo::test::CommandResult;
+using talo::test::runCommand;
+using talo::test::tempPath;
 
-// Named per process: other build folders may run these tests at the same time.
-std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "talo_gif_" + std::to_string(getpid()) + "_" + name;
-}
 
 std::uint32_t rgbOf(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
@@ -197,20 +195,8 @@ TEST(WriteGif, RejectsFramesItCannotKeepExactly) {
   std::remove(tempPath("bad.gif").c_str());
 }
 
-struct Result {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-Result runPngs2gif(const std::string& arguments) {
-  Result result{-1, ""};
-  FILE* pipe = popen((TALO_PNGS2GIF " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+CommandResult runPngs2gif(const std::string& arguments) {
+  return runCommand(TALO_PNGS2GIF " " + arguments);
 }
 
 TEST(Pngs2gif, EncodesThePngsInTheOrderGiven) {
@@ -233,7 +219,7 @@ TEST(Pngs2gif, EncodesThePngsInTheOrderGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     const std::string gif = tempPath("tool.gif");
-    const Result result = runPngs2gif(std::string(c.options) + " " + gif + inputs);
+    const CommandResult result = runPngs2gif(std::string(c.options) + " " + gif + inputs);
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "");
     DecodedGif decoded;
@@ -264,7 +250,7 @@ TEST(Pngs2gif, FailsWithOneLineSayingWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Result result = runPngs2gif(c.arguments);
+    const CommandResult result = runPngs2gif(c.arguments);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output.rfind("pngs2gif: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;

@@ -1,8 +1,8 @@
 #include "talo_image.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +15,8 @@ namespace {
 using talo::image::Image;
 using talo::image::readPng;
 using talo::image::writePng;
+using talo::test::tempPath;
 
-// Named per process: other build folders may run these tests at the same time.
-std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "talo_image_" + std::to_string(getpid()) + "_" + name;
-}
 
 // A 3 x 2 picture whose every byte differs, alpha included, so a swapped
 // channel, a flipped row or premultiplied alpha shows.

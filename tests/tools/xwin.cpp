@@ -158,6 +158,20 @@ struct Connection {
     return text;
   }
 
+  // The children of `window`, bottom of the stack first; false when it is gone.
+  bool queryTree(Window window, Window& parent, std::vector<Window>& children) {
+    Window root = None;
+    Window* list = nullptr;
+    unsigned int count = 0;
+    children.clear();
+    if (!XQueryTree(display, window, &root, &parent, &list, &count)) return false;
+    if (list) {
+      children.assign(list, list + count);
+      XFree(list);
+    }
+    return true;
+  }
+
   void setWmState(Window window, long state) {
     const long data[2] = {state, None};
     XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
@@ -214,15 +228,14 @@ bool matches(Connection& x, Window window, const FindQuery& query) {
 // Depth first from the root, so with a reparenting window manager the frame is
 // searched before the client inside it; Xvfb has the clients at the top.
 Window findIn(Connection& x, Window parent, const FindQuery& query) {
-  Window root = None, parentOfParent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x.display, parent, &root, &parentOfParent, &children, &count)) return None;
-  Window found = None;
-  for (unsigned int i = 0; i < count && found == None; ++i)
-    found = matches(x, children[i], query) ? children[i] : findIn(x, children[i], query);
-  if (children) XFree(children);
-  return found;
+  Window parentOfParent = None;
+  std::vector<Window> children;
+  if (!x.queryTree(parent, parentOfParent, children)) return None;
+  for (const Window child : children) {
+    const Window found = matches(x, child, query) ? child : findIn(x, child, query);
+    if (found != None) return found;
+  }
+  return None;
 }
 
 int findWindow(int argc, char** argv) {
@@ -311,25 +324,21 @@ int resizeWindow(Window window, int width, int height) {
 // The state goes on before the window is unmapped (and before it is mapped on
 // restore), so a client that looks at the properties when the map change
 // arrives already sees the new state.
-int iconifyWindow(Window window) {
+int setIconic(Window window, bool iconic) {
   Connection x;
   x.attributes(window);
-  x.setHidden(window, true);
-  x.setWmState(window, iconicState);
-  XUnmapWindow(x.display, window);
-  x.sync("iconify " + hexId(window));
+  x.setHidden(window, iconic);
+  x.setWmState(window, iconic ? iconicState : normalState);
+  if (iconic)
+    XUnmapWindow(x.display, window);
+  else
+    XMapWindow(x.display, window);
+  x.sync((iconic ? "iconify " : "restore ") + hexId(window));
   return 0;
 }
 
-int restoreWindow(Window window) {
-  Connection x;
-  x.attributes(window);
-  x.setHidden(window, false);
-  x.setWmState(window, normalState);
-  XMapWindow(x.display, window);
-  x.sync("restore " + hexId(window));
-  return 0;
-}
+int iconifyWindow(Window window) { return setIconic(window, true); }
+int restoreWindow(Window window) { return setIconic(window, false); }
 
 int printSize(Window window) {
   Connection x;
@@ -360,35 +369,23 @@ struct Area {
 Window coveringWindow(Connection& x, Window window, const Area& area) {
   const Window root = DefaultRootWindow(x.display);
   Window topLevel = window;
-  for (;;) {
-    Window rootOfTree = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x.display, topLevel, &rootOfTree, &parent, &children, &count)) return None;
-    if (children) XFree(children);
-    if (parent == root || parent == None) break;
+  Window parent = None;
+  std::vector<Window> children;
+  while (x.queryTree(topLevel, parent, children) && parent != root && parent != None)
     topLevel = parent;
-  }
-  Window rootOfTree = None, parent = None;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(x.display, root, &rootOfTree, &parent, &children, &count)) return None;
-  // XQueryTree lists the children bottom first.
+  if (!x.queryTree(root, parent, children)) return None;
+  const auto self = std::find(children.begin(), children.end(), topLevel);
   Window cover = None;
-  bool above = false;
-  for (unsigned int i = 0; i < count && cover == None; ++i) {
-    if (children[i] == topLevel) {
-      above = true;
-      continue;
-    }
+  for (auto above = self == children.end() ? self : self + 1;
+       above != children.end() && cover == None; ++above) {
     XWindowAttributes sibling{};
-    if (above && XGetWindowAttributes(x.display, children[i], &sibling) &&
-        sibling.map_state == IsViewable && sibling.c_class == InputOutput &&
+    if (XGetWindowAttributes(x.display, *above, &sibling) && sibling.map_state == IsViewable &&
+        sibling.c_class == InputOutput &&
         area.overlaps({sibling.x, sibling.y, sibling.width + 2 * sibling.border_width,
                        sibling.height + 2 * sibling.border_width}))
-      cover = children[i];
+      cover = *above;
   }
-  if (children) XFree(children);
+  // A sibling that went away meanwhile covers nothing.
   lastErrorCode = Success;
   return cover;
 }

@@ -1,8 +1,8 @@
 // The X test client against plain Xlib windows that the test makes itself.
 #include "talo_image.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 // After GoogleTest: Xlib defines macros such as None and Bool that its headers use as names.
 #include <X11/Xatom.h>
@@ -18,21 +18,12 @@
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;  // stdout and stderr together
-};
+using talo::test::CommandResult;
+using talo::test::runCommand;
+using talo::test::tempPath;
 
-Result runXwin(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = environment + " " TALO_XWIN " " + arguments + " 2>&1";
-  Result result{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+CommandResult runXwin(const std::string& arguments, const std::string& environment = "") {
+  return runCommand(environment + " " TALO_XWIN " " + arguments);
 }
 
 std::string hexId(Window window) {
@@ -138,7 +129,7 @@ TEST_F(Xwin, FindMatchesEitherTitlePropertyAndThePid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Window window = makeWindow({c.title, c.netWmNameOnly});
-    const Result found =
+    const CommandResult found =
         runXwin("find --title '" + c.title + "' --pid " + std::to_string(getpid()));
     EXPECT_EQ(found.status, 0) << found.output;
     EXPECT_EQ(found.output, hexId(window) + "\n");
@@ -160,7 +151,7 @@ TEST_F(Xwin, FindFailsWhenNothingMatchesInTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result found = runXwin("find " + c.arguments + " --timeout 0.2");
+    const CommandResult found = runXwin("find " + c.arguments + " --timeout 0.2");
     EXPECT_EQ(found.status, 1);
     EXPECT_NE(found.output.find("xwin: no window titled"), std::string::npos) << found.output;
   }
@@ -186,7 +177,7 @@ TEST_F(Xwin, ResizeSetsTheSizeThatSizePrints) {
   XGetWindowAttributes(display, window, &attributes);
   EXPECT_EQ(attributes.width, 123);
   EXPECT_EQ(attributes.height, 45);
-  const Result size = runXwin("size " + hexId(window));
+  const CommandResult size = runXwin("size " + hexId(window));
   EXPECT_EQ(size.status, 0);
   EXPECT_EQ(size.output, "123 45\n");
 }
@@ -244,9 +235,8 @@ TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
       mapAndWait(cover);
     }
 
-    const std::string path =
-        ::testing::TempDir() + "xwin_capture_" + std::to_string(getpid()) + ".png";
-    const Result captured = runXwin("capture " + hexId(window) + " " + path);
+    const std::string path = tempPath("xwin_capture.png");
+    const CommandResult captured = runXwin("capture " + hexId(window) + " " + path);
     ASSERT_EQ(captured.status, 0) << captured.output;
     talo::image::Image image;
     std::string error;
@@ -302,7 +292,7 @@ TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.environment + " xwin " + c.arguments);
-    const Result result = runXwin(c.arguments, c.environment);
+    const CommandResult result = runXwin(c.arguments, c.environment);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.output.rfind("xwin: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
