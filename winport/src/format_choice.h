@@ -1,0 +1,39 @@
+// Choosing the closest pixel format: a pure function over plain descriptions
+// of the formats, so that it can be tried on made-up ones.
+#pragma once
+
+#include <windows.h>
+
+namespace winport {
+
+struct FormatTraits {
+    bool rgba = true;
+    bool drawToWindow = true;
+    bool supportOpenGL = true;
+    bool supportGDI = false;
+    bool doubleBuffer = false;
+    bool stereo = false;
+    // The implementation marks it slow (GLX_SLOW_CONFIG), as Windows marks its
+    // generic formats: any other format that meets the request comes first.
+    bool slow = false;
+    int colorBits = 0;
+    int redBits = 0;
+    int greenBits = 0;
+    int blueBits = 0;
+    int alphaBits = 0;
+    int accumBits = 0;
+    int depthBits = 0;
+    int stencilBits = 0;
+    int auxBuffers = 0;
+    int samples = 0;
+};
+
+// The 1-based index of the closest format, 0 when none meets the hard
+// constraints (pixel type; window, OpenGL and GDI support when asked; double
+// buffering and stereo unless "don't care"). Among the rest: not slow first,
+// then the fewest asked-for buffers missing, then the smallest sum of squared
+// differences of the asked-for bit depths, then the fewest extras (unasked
+// buffers' bits and multisampling); the lowest index wins a tie.
+int chooseFormat(const PIXELFORMATDESCRIPTOR& request, const FormatTraits* formats, int count);
+
+}  // namespace winport

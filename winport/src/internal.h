@@ -1,0 +1,262 @@
+// State and helpers shared by winport's sources: the X connection, the
+// handle tables, the per-thread message queue and the X error trap.
+#pragma once
+
+#include <windows.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+#include <cstdint>
+
+namespace winport {
+
+// ---- Handles and errors (handles.cpp) ----
+
+void setError(DWORD error);
+
+// A handle is (generation << 16) | (type << 12) | (slot + 1): a key into a
+// table of live objects, never a pointer. Slot + 1 keeps every handle non-zero.
+enum class HandleType : unsigned { Window = 1, DeviceContext, GLContext, Cursor, Brush, Module };
+
+constexpr unsigned slotBits = 12;
+constexpr unsigned maxSlots = (1u << slotBits) - 1;
+
+void* makeHandle(HandleType type, unsigned slot, std::uint32_t generation);
+
+struct HandleKey {
+    HandleType type;
+    unsigned slot;
+    std::uint32_t generation;
+};
+HandleKey decodeHandle(const void* handle);
+
+// Live objects of one kind in fixed storage: objects never move, so a
+// pointer stays usable across re-entrant calls while its handle may go stale.
+template <typename T, unsigned Capacity>
+class HandleTable {
+    static_assert(Capacity <= maxSlots, "slot index must fit the handle");
+
+public:
+    T* find(const void* handle, HandleType type)
+    {
+        const HandleKey key = decodeHandle(handle);
+        if (key.type != type || key.slot >= Capacity)
+            return nullptr;
+        Slot& slot = slots[key.slot];
+        return slot.live && slot.generation == key.generation ? &slot.object : nullptr;
+    }
+
+    // A fresh object, or nullptr when the table is full.
+    T* add()
+    {
+        for (Slot& slot : slots) {
+            if (!slot.live) {
+                slot.live = true;
+                slot.object = T{};
+                return &slot.object;
+            }
+        }
+        return nullptr;
+    }
+
+    void remove(T* object)
+    {
+        Slot& slot = slotOf(object);
+        slot.live = false;
+        ++slot.generation;
+    }
+
+    void* handleOf(const T* object, HandleType type)
+    {
+        Slot& slot = slotOf(object);
+        return makeHandle(type, static_cast<unsigned>(&slot - slots), slot.generation);
+    }
+
+    template <typename Visit>
+    void forEach(Visit visit)
+    {
+        for (Slot& slot : slots)
+            if (slot.live)
+                visit(slot.object);
+    }
+
+private:
+    struct Slot {
+        T object{};
+        std::uint32_t generation = 1;
+        bool live = false;
+    };
+
+    Slot& slotOf(const T* object)
+    {
+        // The object is the first member of its slot.
+        return *reinterpret_cast<Slot*>(const_cast<T*>(object));
+    }
+
+    Slot slots[Capacity];
+};
+
+// The stock brushes' grey level, or -1 for NULL_BRUSH and unknown brushes.
+int brushGrey(HBRUSH brush);
+
+// ---- The X connection (display.cpp) ----
+
+struct Connection {
+    Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom wmState = 0;
+    Atom netWmState = 0;
+    Atom netWmStateHidden = 0;
+    Atom netWmName = 0;
+    Atom netWmPid = 0;
+    Atom utf8String = 0;
+    Cursor arrowCursor = 0;
+};
+
+// Opens the display on first use. On failure writes one line to stderr
+// (once) and returns nullptr.
+Connection* connection();
+// The connection if it is open already; never tries to open it.
+Connection* existingConnection();
+// The display name for messages: $DISPLAY or a note that it is unset.
+const char* displayNameForMessages();
+
+// Traps the X errors of one set-up call: install, make the call, then ask
+// failed(), which syncs and puts the previous handler back.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* display);
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+    bool failed();
+
+private:
+    Display* display;
+    int (*previous)(Display*, XErrorEvent*);
+    bool restored = false;
+};
+
+// A pixel value of the visual for a grey level 0..255, alpha opaque.
+unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
+
+// ---- Classes and windows (window.cpp) ----
+
+struct ThreadQueue;
+
+struct WindowClass {
+    WCHAR name[256];
+    HINSTANCE instance;
+    UINT style;
+    WNDPROC proc;
+    HCURSOR cursor;
+    HBRUSH brush;
+    ATOM atom;
+    int windowCount;
+};
+
+struct WindowData {
+    WindowClass* windowClass;
+    ThreadQueue* queue;
+    WNDPROC proc;
+    LONG_PTR userData;
+    DWORD style;
+    DWORD exStyle;
+    HINSTANCE instance;
+    ::Window xWindow;   // top level; its X size is the client area
+    ::Window glWindow;  // child over the client area, of the pixel format's visual
+    Colormap glColormap;
+    int pixelFormat;
+    POINT clientOrigin;  // in screen coordinates, as WM_MOVE gives it
+    int clientWidth;  // the restored size, kept while iconic
+    int clientHeight;
+    bool visible;
+    bool iconic;
+    bool destroying;
+    bool updatePending;
+    bool erasePending;
+    RECT updateRect;
+    // The first Expose after mapping repaints what ShowWindow already invalidated.
+    bool absorbTopExpose;
+    bool absorbGlExpose;
+};
+
+constexpr unsigned maxWindows = 64;
+extern HandleTable<WindowData, maxWindows> windows;
+
+inline WindowData* findWindow(HWND handle) { return windows.find(handle, HandleType::Window); }
+inline HWND handleOf(const WindowData* window) { return static_cast<HWND>(windows.handleOf(window, HandleType::Window)); }
+// The DC of a window: same slot and generation, another type tag.
+inline WindowData* windowOfDC(HDC dc) { return windows.find(dc, HandleType::DeviceContext); }
+inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.handleOf(window, HandleType::DeviceContext)); }
+
+// The window and the X window it owns (top level or GL child), or nullptr.
+WindowData* windowOfX(::Window xWindow);
+
+// Adds to the update region (clipped to the client area) so WM_PAINT follows.
+void invalidate(WindowData& window, const RECT* rect, bool erase);
+void validate(WindowData& window);
+// The iconic state reported by the window manager; sends the WM_SIZE of it.
+void setIconic(WindowData& window, bool iconic);
+// A new client size from the X server; sends the WM_SIZE of a resize.
+void resizeClient(WindowData& window, int width, int height);
+
+inline LRESULT send(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return window.proc(handleOf(&window), message, wParam, lParam);
+}
+
+// ---- The message queue (queue.cpp) ----
+
+class MessageRing {
+public:
+    static constexpr unsigned capacity = 4096;
+    bool empty() const { return count == 0; }
+    bool push(const MSG& msg);
+    // Index (0 = oldest) of the first message passing the filter, or -1.
+    int findFirst(HWND window, UINT filterMin, UINT filterMax) const;
+    const MSG& at(unsigned index) const { return messages[(head + index) % capacity]; }
+    void removeAt(unsigned index);
+    void removeWindow(HWND window);
+
+private:
+    MSG messages[capacity];
+    unsigned head = 0;
+    unsigned count = 0;
+};
+
+struct ThreadQueue {
+    MessageRing posted;
+    MessageRing input;  // from the window manager: WM_SYSCOMMAND of a close
+    bool quitPosted = false;
+    int quitCode = 0;
+    int windowsToPaint = 0;
+};
+
+ThreadQueue& currentQueue();
+// Queues a message as if it came from the window manager.
+void postInput(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam);
+DWORD messageTime();
+
+// ---- Pixel formats and GL (pixel_format.cpp, wgl.cpp) ----
+
+struct PixelFormat {
+    GLXFBConfig config;
+    XVisualInfo visual;
+    PIXELFORMATDESCRIPTOR description;
+};
+
+// The display's formats, index 0 being format 1; nullptr (after one line on
+// stderr) when the display has no GLX or no format that draws to a window.
+const PixelFormat* pixelFormats(int& count);
+const PixelFormat* pixelFormat(int index);
+
+// Makes no context current if the current one draws on this window.
+void releaseContextOf(WindowData& window);
+
+}  // namespace winport

@@ -1,0 +1,698 @@
+// WindowData classes, windows as X windows, their default processing and DCs.
+#include "internal.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace winport {
+
+HandleTable<WindowData, maxWindows> windows;
+
+namespace {
+
+constexpr unsigned maxClasses = 32;
+WindowClass classes[maxClasses];
+bool classLive[maxClasses];
+ATOM nextAtom = 0xC000;
+
+HWND activeWindow = nullptr;
+
+// Windows 10 at 96 DPI: the sizing frame with its padding is 8 pixels, a
+// fixed frame 3, a thin border 1, the caption 23 and a menu bar 20.
+struct Frame {
+    LONG left, top, right, bottom;
+};
+
+Frame frameOf(DWORD style, bool menu)
+{
+    LONG border = 0;
+    if (style & WS_THICKFRAME)
+        border = 8;
+    else if (style & WS_DLGFRAME)
+        border = 3;
+    else if (style & WS_BORDER)
+        border = 1;
+    const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? 23 : 0;
+    return {border, border + caption + (menu ? 20 : 0), border, border};
+}
+
+HINSTANCE moduleOr(HINSTANCE instance) { return instance ? instance : GetModuleHandleW(nullptr); }
+
+bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xffff; }
+
+bool sameName(const WCHAR* a, const WCHAR* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b)))
+            return false;
+    return *a == *b;
+}
+
+WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
+{
+    instance = moduleOr(instance);
+    for (unsigned i = 0; i < maxClasses; ++i) {
+        if (!classLive[i] || classes[i].instance != instance)
+            continue;
+        const bool match = isAtom(name) ? classes[i].atom == reinterpret_cast<std::uintptr_t>(name)
+                                        : sameName(classes[i].name, name);
+        if (match)
+            return &classes[i];
+    }
+    return nullptr;
+}
+
+std::string toUtf8(LPCWSTR text)
+{
+    std::string out;
+    for (; text && *text; ++text) {
+        const auto c = static_cast<std::uint32_t>(*text);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, const std::string& text)
+{
+    XChangeProperty(c.display, xWindow, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+// What a window manager and our test client look for: name, class, owner, close protocol.
+void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const WindowClass& windowClass,
+                           const Frame& frame, const RECT& outer, bool placed)
+{
+    const std::string name = toUtf8(title);
+    setTextProperty(c, xWindow, XA_WM_NAME, c.utf8String, name);
+    setTextProperty(c, xWindow, c.netWmName, c.utf8String, name);
+    const std::string className = toUtf8(windowClass.name);
+    setTextProperty(c, xWindow, XA_WM_CLASS, XA_STRING, className + '\0' + className + '\0');
+
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    setTextProperty(c, xWindow, XA_WM_CLIENT_MACHINE, XA_STRING, host);
+    const long pid = getpid();
+    XChangeProperty(c.display, xWindow, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom protocols[] = {c.wmDeleteWindow};
+    XSetWMProtocols(c.display, xWindow, protocols, 1);
+
+    XSizeHints hints = {};
+    hints.flags = PSize | (placed ? PPosition : 0);
+    hints.x = outer.left + frame.left;
+    hints.y = outer.top + frame.top;
+    hints.width = static_cast<int>(outer.right - outer.left - frame.left - frame.right);
+    hints.height = static_cast<int>(outer.bottom - outer.top - frame.top - frame.bottom);
+    XSetWMNormalHints(c.display, xWindow, &hints);
+}
+
+int atLeastOne(LONG size) { return size > 0 ? static_cast<int>(size) : 1; }
+
+void activate(WindowData& window)
+{
+    const HWND handle = handleOf(&window);
+    if (activeWindow == handle)
+        return;
+    if (WindowData* previous = findWindow(activeWindow)) {
+        send(*previous, WM_NCACTIVATE, FALSE, 0);
+        send(*previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
+        send(*previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+    } else {
+        send(window, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(gettid()));
+    }
+    activeWindow = handle;
+    send(window, WM_NCACTIVATE, TRUE, 0);
+    send(window, WM_ACTIVATE, WA_ACTIVE, 0);
+}
+
+void deactivate(WindowData& window)
+{
+    if (activeWindow != handleOf(&window))
+        return;
+    activeWindow = nullptr;
+    send(window, WM_NCACTIVATE, FALSE, 0);
+    send(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    send(window, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(gettid()));
+    send(window, WM_KILLFOCUS, 0, 0);
+}
+
+WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
+{
+    return {handle, nullptr, 0, 0, window.clientWidth, window.clientHeight, flags};
+}
+
+// Frees the window once its last message has been sent.
+void release(WindowData& window)
+{
+    const HWND handle = handleOf(&window);
+    releaseContextOf(window);
+    if (Connection* c = existingConnection()) {
+        XDestroyWindow(c->display, window.xWindow);
+        if (window.glColormap)
+            XFreeColormap(c->display, window.glColormap);
+        XFlush(c->display);
+    }
+    validate(window);
+    window.queue->posted.removeWindow(handle);
+    window.queue->input.removeWindow(handle);
+    --window.windowClass->windowCount;
+    windows.remove(&window);
+}
+
+}  // namespace
+
+WindowData* windowOfX(::Window xWindow)
+{
+    WindowData* found = nullptr;
+    windows.forEach([&](WindowData& window) {
+        if (window.xWindow == xWindow || (window.glWindow && window.glWindow == xWindow))
+            found = &window;
+    });
+    return found;
+}
+
+void invalidate(WindowData& window, const RECT* rect, bool erase)
+{
+    if (!window.visible || window.iconic)
+        return;
+    RECT r = {0, 0, window.clientWidth, window.clientHeight};
+    if (rect) {
+        r.left = std::max(r.left, rect->left);
+        r.top = std::max(r.top, rect->top);
+        r.right = std::min(r.right, rect->right);
+        r.bottom = std::min(r.bottom, rect->bottom);
+    }
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    if (!window.updatePending) {
+        window.updatePending = true;
+        window.updateRect = r;
+        ++window.queue->windowsToPaint;
+    } else {
+        RECT& u = window.updateRect;
+        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+             std::max(u.bottom, r.bottom)};
+    }
+    window.erasePending = window.erasePending || erase;
+}
+
+void validate(WindowData& window)
+{
+    if (!window.updatePending)
+        return;
+    window.updatePending = false;
+    window.erasePending = false;
+    --window.queue->windowsToPaint;
+}
+
+void setIconic(WindowData& window, bool iconic)
+{
+    if (window.iconic == iconic)
+        return;
+    window.iconic = iconic;
+    if (iconic) {
+        validate(window);
+        send(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    } else {
+        send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
+    }
+}
+
+void resizeClient(WindowData& window, int width, int height)
+{
+    if (window.clientWidth == width && window.clientHeight == height)
+        return;
+    window.clientWidth = width;
+    window.clientHeight = height;
+    if (window.glWindow)
+        XResizeWindow(existingConnection()->display, window.glWindow, atLeastOne(width), atLeastOne(height));
+    if (!window.iconic)
+        send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+}
+
+}  // namespace winport
+
+using namespace winport;
+
+ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
+{
+    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpfnWndProc ||
+        !windowClass->lpszClassName || isAtom(windowClass->lpszClassName)) {
+        setError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (findClass(windowClass->lpszClassName, windowClass->hInstance)) {
+        setError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    const std::wstring_view name(windowClass->lpszClassName);
+    if (name.size() >= std::size(WindowClass{}.name)) {
+        setError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    for (unsigned i = 0; i < maxClasses; ++i) {
+        if (classLive[i])
+            continue;
+        WindowClass& c = classes[i];
+        c = WindowClass{};
+        name.copy(c.name, name.size());
+        c.instance = moduleOr(windowClass->hInstance);
+        c.style = windowClass->style;
+        c.proc = windowClass->lpfnWndProc;
+        c.cursor = windowClass->hCursor;
+        c.brush = windowClass->hbrBackground;
+        c.atom = nextAtom++;
+        classLive[i] = true;
+        return c.atom;
+    }
+    setError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+}
+
+BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
+{
+    WindowClass* c = className ? findClass(className, instance) : nullptr;
+    if (!c) {
+        setError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (c->windowCount > 0) {
+        setError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
+    classLive[c - classes] = false;
+    return TRUE;
+}
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+{
+    WindowClass* windowClass = className ? findClass(className, instance) : nullptr;
+    if (!windowClass) {
+        setError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    if (parent || (style & WS_CHILD)) {
+        setError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Connection* c = connection();
+    if (!c) {
+        setError(ERROR_DEVICE_NOT_CONNECTED);
+        return nullptr;
+    }
+    WindowData* window = windows.add();
+    if (!window) {
+        setError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+
+    // CW_USEDEFAULT: the top left corner, three quarters of the screen.
+    const bool placed = x != CW_USEDEFAULT;
+    if (!placed)
+        x = y = 0;
+    if (width == CW_USEDEFAULT) {
+        width = DisplayWidth(c->display, c->screen) * 3 / 4;
+        height = DisplayHeight(c->display, c->screen) * 3 / 4;
+    }
+    const Frame frame = frameOf(style, menu != nullptr);
+    RECT outer = {x, y, x + width, y + height};
+    const LONG clientWidth = width - frame.left - frame.right;
+    const LONG clientHeight = height - frame.top - frame.bottom;
+
+    XSetWindowAttributes attributes = {};
+    unsigned long mask = CWEventMask;
+    attributes.event_mask = StructureNotifyMask | ExposureMask | PropertyChangeMask;
+    const int grey = brushGrey(windowClass->brush);
+    if (grey >= 0) {
+        attributes.background_pixel = pixelForGrey(DefaultVisual(c->display, c->screen),
+                                                   DefaultDepth(c->display, c->screen), grey);
+        mask |= CWBackPixel;
+    }
+    if (windowClass->cursor) {
+        attributes.cursor = c->arrowCursor;
+        mask |= CWCursor;
+    }
+    XErrorTrap trap(c->display);
+    const ::Window xWindow =
+        XCreateWindow(c->display, c->root, x + frame.left, y + frame.top, atLeastOne(clientWidth),
+                      atLeastOne(clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+    if (xWindow)
+        setTopLevelProperties(*c, xWindow, windowName, *windowClass, frame, outer, placed);
+    if (trap.failed() || !xWindow) {
+        windows.remove(window);
+        setError(ERROR_GEN_FAILURE);
+        return nullptr;
+    }
+
+    window->windowClass = windowClass;
+    window->queue = &currentQueue();
+    window->proc = windowClass->proc;
+    window->style = style & ~WS_VISIBLE;
+    window->exStyle = exStyle;
+    window->instance = moduleOr(instance);
+    window->xWindow = xWindow;
+    window->clientOrigin = {x + frame.left, y + frame.top};
+    window->clientWidth = std::max<LONG>(clientWidth, 0);
+    window->clientHeight = std::max<LONG>(clientHeight, 0);
+    ++windowClass->windowCount;
+    const HWND handle = handleOf(window);
+
+    CREATESTRUCTW create = {param, window->instance, menu, parent, height, width, y, x,
+                            static_cast<LONG>(style), windowName, className, exStyle};
+    const POINT screen = {DisplayWidth(c->display, c->screen), DisplayHeight(c->display, c->screen)};
+    MINMAXINFO limits = {{0, 0},
+                         {screen.x + frame.left + frame.right, screen.y + frame.top + frame.bottom},
+                         {-frame.left, -frame.top},
+                         {136, 39},
+                         {screen.x + frame.left + frame.right, screen.y + frame.top + frame.bottom}};
+    send(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    if (findWindow(handle) != window)
+        return nullptr;
+    if (!send(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+        if (findWindow(handle) == window) {
+            send(*window, WM_NCDESTROY, 0, 0);
+            release(*window);
+        }
+        return nullptr;
+    }
+    if (findWindow(handle) != window)
+        return nullptr;
+    RECT client = outer;
+    send(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    if (findWindow(handle) != window)
+        return nullptr;
+    if (client.right - client.left != clientWidth || client.bottom - client.top != clientHeight) {
+        window->clientWidth = std::max<LONG>(client.right - client.left, 0);
+        window->clientHeight = std::max<LONG>(client.bottom - client.top, 0);
+        XResizeWindow(c->display, xWindow, atLeastOne(window->clientWidth), atLeastOne(window->clientHeight));
+    }
+    if (send(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (findWindow(handle) != window)
+        return nullptr;
+    if (style & WS_VISIBLE)
+        ShowWindow(handle, SW_SHOW);
+    return handle;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (window->destroying)
+        return TRUE;
+    window->destroying = true;
+    if (window->visible) {
+        WINDOWPOS position = positionOf(handle, *window, 0x0080 /* SWP_HIDEWINDOW */);
+        send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+    }
+    deactivate(*window);
+    send(*window, WM_DESTROY, 0, 0);
+    send(*window, WM_NCDESTROY, 0, 0);
+    release(*window);
+    return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND handle, int command)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const bool wasVisible = window->visible;
+    Display* display = existingConnection()->display;
+    auto alive = [&] { return findWindow(handle) == window; };
+    if (command == SW_HIDE) {
+        if (!wasVisible)
+            return FALSE;
+        send(*window, WM_SHOWWINDOW, FALSE, 0);
+        WINDOWPOS position = positionOf(handle, *window, 0x0080 /* SWP_HIDEWINDOW */);
+        if (alive())
+            send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+        if (!alive())
+            return TRUE;
+        window->visible = false;
+        validate(*window);
+        XUnmapWindow(display, window->xWindow);
+        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+        if (alive())
+            deactivate(*window);
+        return TRUE;
+    }
+    if (wasVisible)
+        return TRUE;
+
+    // Windows sends the first WM_SIZE and WM_MOVE from here, after
+    // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
+    WINDOWPOS position = positionOf(handle, *window, 0x0043 /* SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE */);
+    send(*window, WM_SHOWWINDOW, TRUE, 0);
+    if (alive())
+        send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+    if (alive())
+        activate(*window);
+    if (!alive())
+        return FALSE;
+    window->visible = true;
+    window->absorbTopExpose = true;
+    window->absorbGlExpose = window->glWindow != 0;
+    XMapWindow(display, window->xWindow);
+    invalidate(*window, nullptr, true);
+    send(*window, WM_NCPAINT, 1, 0);
+    if (alive() && window->erasePending) {
+        window->erasePending = false;
+        send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
+    }
+    if (alive())
+        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+    if (alive())
+        send(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->clientWidth, window->clientHeight));
+    if (alive())
+        send(*window, WM_MOVE, 0, MAKELPARAM(window->clientOrigin.x, window->clientOrigin.y));
+    return FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // Straight to the window procedure, not through the queue.
+    if (window->updatePending)
+        send(*window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
+{
+    if (!handle) {
+        // Every window of the thread, as Windows does for a NULL window.
+        ThreadQueue* queue = &currentQueue();
+        windows.forEach([&](WindowData& window) {
+            if (window.queue == queue)
+                invalidate(window, rect, erase);
+        });
+        return TRUE;
+    }
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    invalidate(*window, rect, erase);
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!rect) {
+        setError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    *rect = window->iconic ? RECT{0, 0, 0, 0} : RECT{0, 0, window->clientWidth, window->clientHeight};
+    return TRUE;
+}
+
+BOOL WINAPI IsIconic(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return window->iconic;
+}
+
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
+{
+    if (!rect) {
+        setError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const Frame frame = frameOf(style, menu != FALSE);
+    rect->left -= frame.left;
+    rect->top -= frame.top;
+    rect->right += frame.right;
+    rect->bottom += frame.bottom;
+    return TRUE;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    switch (index) {
+    case GWLP_USERDATA:
+        return window->userData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(window->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(window->instance);
+    case GWLP_ID:
+        return 0;
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0) |
+                                     (window->iconic ? WS_MINIMIZE : 0));
+    case GWL_EXSTYLE:
+        return window->exStyle;
+    default:
+        setError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+}
+
+// Only the user data and the window procedure can be changed.
+LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    LONG_PTR previous = 0;
+    switch (index) {
+    case GWLP_USERDATA:
+        previous = window->userData;
+        window->userData = value;
+        return previous;
+    case GWLP_WNDPROC:
+        if (!value) {
+            setError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        previous = reinterpret_cast<LONG_PTR>(window->proc);
+        window->proc = reinterpret_cast<WNDPROC>(value);
+        return previous;
+    default:
+        setError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+}
+
+LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!handle)
+        return 0;
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    switch (message) {
+    case WM_NCCREATE:
+    case WM_NCACTIVATE:
+        return TRUE;
+    case WM_NCCALCSIZE:
+        if (lParam) {
+            const Frame frame = frameOf(window->style, false);
+            RECT& r = *reinterpret_cast<RECT*>(lParam);
+            r = {r.left + frame.left, r.top + frame.top, std::max(r.left + frame.left, r.right - frame.right),
+                 std::max(r.top + frame.top, r.bottom - frame.bottom)};
+        }
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            send(*window, WM_SETFOCUS, 0, 0);
+        return 0;
+    case WM_PAINT:
+        // BeginPaint and EndPaint: erase if asked, then the region is valid.
+        if (window->erasePending) {
+            window->erasePending = false;
+            send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
+            if (findWindow(handle) != window)
+                return 0;
+        }
+        validate(*window);
+        return 0;
+    case WM_ERASEBKGND: {
+        if (brushGrey(window->windowClass->brush) < 0)
+            return 0;
+        // Both X windows have the class brush as their background.
+        Display* display = existingConnection()->display;
+        XClearArea(display, window->glWindow ? window->glWindow : window->xWindow, 0, 0, 0, 0, False);
+        return 1;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            send(*window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(handle);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+HDC WINAPI GetDC(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (!window) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return dcOf(window);
+}
+
+int WINAPI ReleaseDC(HWND handle, HDC dc)
+{
+    WindowData* window = windowOfDC(dc);
+    return window && handleOf(window) == handle ? 1 : 0;
+}
