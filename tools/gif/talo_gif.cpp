@@ -1,8 +1,12 @@
 #include "talo_gif.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -98,9 +102,15 @@ bool writeGif(const std::string& path, const std::vector<image::Image>& frames,
       GifMakeMapObject(static_cast<int>(table.size()), table.data()));
   if (!map) return fail(error, path + ": out of memory for the colour table");
 
+  // Opened here rather than by giflib, which makes the file private to its owner (0600).
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (file < 0) return fail(error, path + ": " + std::strerror(errno));
   int code = 0;
-  GifFile gif(EGifOpenFileName(path.c_str(), false, &code));
-  if (!gif) return fail(error, path + ": " + GifErrorString(code));
+  GifFile gif(EGifOpenFileHandle(file, &code));
+  if (!gif) {
+    close(file);
+    return fail(error, path + ": " + GifErrorString(code));
+  }
   const auto gifFailed = [&] { return fail(error, path + ": " + GifErrorString(gif->Error)); };
 
   EGifSetGifVersion(gif.get(), true);
