@@ -1,0 +1,68 @@
+// The skeletal animation demo: two key poses of a two-bone skeleton, three
+// quads skinned on the CPU and drawn as line loops with the bone outlines.
+// The code is in main.cpp; this header is what the tests reach of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "TALOWinApp.h"
+#include "talomath.h"
+
+// One pose: bone[0] is the lower bone, bone[1] the upper one.
+struct KeyFrame {
+    Matrix4 bone[2];
+};
+
+// Two key poses at the implicit times 0 and 1; t is neither clamped nor wrapped.
+struct Animation {
+    KeyFrame keyFrame[2];
+
+    void calcFrame(float t, KeyFrame& frame) const;
+};
+
+// Turns m1's orientation towards m2's about the fixed axis of their relative
+// rotation by the fraction t of its angle; the translation moves on the line.
+Matrix4 interpolate(const Matrix4& m1, const Matrix4& m2, float t);
+
+// One skinned vertex as OpenGL reads it from a client-side array.
+struct QuadVertex {
+    float color[4];
+    float pos[3];
+    float weight[2];
+    std::int16_t boneIndex[2];
+    std::int16_t boneCount;
+};
+
+static_assert(sizeof(QuadVertex) == 44, "the vertex arrays step 44 bytes");
+static_assert(offsetof(QuadVertex, color) == 0, "colours start each record");
+static_assert(offsetof(QuadVertex, pos) == 16, "positions lie 16 bytes into each record");
+
+// Three stacked quads in drawing order, in their bind pose; never written.
+extern const QuadVertex quadVertices[12];
+// The wire outline of a bone 3 units long along +y, as one line strip.
+extern const float boneVertices[14][3];
+// The time of the next frame's pose: 0 at start, 0.01 more per frame, never wrapped.
+extern float animTime;
+
+class Kivo10 : public TALO::Vistel::TALOWinApp {
+public:
+    explicit Kivo10(HINSTANCE instance);
+    ~Kivo10() override = default;
+
+    // Writes the five non-zero elements of a perspective projection into
+    // matrix (column-major) and leaves the other eleven as they are.
+    void perspective(float fovy, float aspect, float zNear, float zFar, float matrix[16]);
+
+protected:
+    void render() override;
+    LRESULT events(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void onInit() override;
+
+    // The CPU part of a frame: the pose at animTime, the time step, the bone
+    // matrices, and the quads skinned into calQuadVertices.
+    void poseAndSkin(QuadVertex (&calQuadVertices)[12]);
+
+    Animation animation;
+    Matrix4 boneMatrices[2];
+};

@@ -1,0 +1,191 @@
+#include "kivo10.h"
+
+#include <cassert>
+#include <cstring>
+
+const QuadVertex quadVertices[12] = {
+    // colour, bind position, weights, bone indices, bone count
+    {{1, 1, 0, 1}, {-1, 0, 0}, {1, 0}, {0, 0}, 1},
+    {{1, 1, 0, 1}, {1, 0, 0}, {1, 0}, {0, 0}, 1},
+    {{1, 1, 0, 1}, {1, 2, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{1, 1, 0, 1}, {-1, 2, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 1, 0, 1}, {-1, 2, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 1, 0, 1}, {1, 2, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 1, 0, 1}, {1, 4, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 1, 0, 1}, {-1, 4, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 0, 1, 1}, {-1, 4, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 0, 1, 1}, {1, 4, 0}, {0.5f, 0.5f}, {0, 1}, 2},
+    {{0, 0, 1, 1}, {1, 6, 0}, {1, 0}, {1, 0}, 1},
+    {{0, 0, 1, 1}, {-1, 6, 0}, {1, 0}, {1, 0}, 1},
+};
+
+const float boneVertices[14][3] = {
+    {0, 0, 0},
+    {-0.2f, 0.2f, -0.2f},
+    {0.2f, 0.2f, -0.2f},
+    {0, 3, 0},
+    {-0.2f, 0.2f, -0.2f},
+    {-0.2f, 0.2f, 0.2f},
+    {0, 0, 0},
+    {0.2f, 0.2f, -0.2f},
+    {0.2f, 0.2f, 0.2f},
+    {0, 0, 0},
+    {-0.2f, 0.2f, 0.2f},
+    {0, 3, 0},
+    {0.2f, 0.2f, 0.2f},
+    {-0.2f, 0.2f, 0.2f},
+};
+
+float animTime = 0;
+
+Matrix4 interpolate(const Matrix4& m1, const Matrix4& m2, float t)
+{
+    const Matrix4 m1rot = m1.rotationPart();
+    const Matrix4 dltRotation = m2 * m1rot.transpose();
+    Vector3 dltAxis;
+    float dltAngle = 0;
+    toAxisAngle(dltRotation, dltAxis, dltAngle);
+
+    // Applied on the left, the partial turn is about dltAxis in the keys' frame.
+    Matrix4 out = rotate(dltAxis, dltAngle * t) * m1rot;
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        const double from = m1[3][k];
+        const double to = m2[3][k];
+        out[3][k] = static_cast<float>((to - from) * t + from);
+    }
+    return out;
+}
+
+void Animation::calcFrame(float t, KeyFrame& frame) const
+{
+    frame.bone[0] = interpolate(keyFrame[0].bone[0], keyFrame[1].bone[0], t);
+    frame.bone[1] = interpolate(keyFrame[0].bone[1], keyFrame[1].bone[1], t);
+}
+
+Kivo10::Kivo10(HINSTANCE instance) : TALOWinApp(instance)
+{
+    animation.keyFrame[0].bone[0].setIdentity();
+    animation.keyFrame[0].bone[1].setIdentity();
+    animation.keyFrame[1].bone[0].setIdentity();
+    animation.keyFrame[1].bone[1].setIdentity();
+
+    Matrix4 rotationMatrixY;
+    Matrix4 rotationMatrixZ;
+    rotationMatrixY.rotateY(60);
+    rotationMatrixZ.rotateZ(-60);
+    animation.keyFrame[1].bone[1] = rotationMatrixY * rotationMatrixZ;
+}
+
+void Kivo10::perspective(float fovy, float aspect, float zNear, float zFar, float matrix[16])
+{
+    assert(aspect != float(0));
+    assert(zFar != zNear);
+    // Without assertions, a failed check keeps the caller's matrix rather
+    // than writing infinities or NaNs into it.
+    if (aspect == float(0) || zFar == zNear)
+        return;
+
+    const float fovyRadians = degreesToRadians(fovy);
+    const float t = singleTan(fovyRadians / 2);
+    const double nearPlane = zNear;
+    const double farPlane = zFar;
+    matrix[0] = static_cast<float>(1 / (static_cast<double>(aspect) * t));
+    matrix[5] = static_cast<float>(1 / static_cast<double>(t));
+    matrix[10] = static_cast<float>(-(farPlane + nearPlane) / (farPlane - nearPlane));
+    matrix[11] = -1;
+    matrix[14] = static_cast<float>(-(farPlane * 2 * nearPlane) / (farPlane - nearPlane));
+}
+
+void Kivo10::onInit()
+{
+    TALOWinApp::onInit();
+    glMatrixMode(GL_PROJECTION);
+    float matrix[16] = {};
+    const float aspect = static_cast<float>(static_cast<double>(width) / height);
+    perspective(45, aspect, 0.1f, 100, matrix);
+    // Loaded once: a later resize stretches the picture.
+    glLoadMatrixf(matrix);
+    glClearColor(0.35f, 0.53f, 0.7f, 1);
+}
+
+LRESULT Kivo10::events(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return TALOWinApp::events(message, wParam, lParam);
+}
+
+void Kivo10::poseAndSkin(QuadVertex (&calQuadVertices)[12])
+{
+    KeyFrame frame;
+    animation.calcFrame(animTime, frame);
+    // After the pose, so the first frame shows time 0.
+    animTime = animTime + 0.01f;
+
+    Matrix4 offsetMatrix_toBoneEnd;
+    Matrix4 offsetMatrix_backFromBoneEnd;
+    offsetMatrix_toBoneEnd.translate(0, 3, 0);
+    offsetMatrix_backFromBoneEnd.translate(0, -3, 0);
+
+    // The outline of the upper bone is rooted at the joint; its skinning
+    // matrix turns about the joint.
+    boneMatrices[0] = frame.bone[0];
+    frame.bone[1] = offsetMatrix_toBoneEnd * frame.bone[1];
+    boneMatrices[1] = frame.bone[1];
+    frame.bone[1] = frame.bone[1] * offsetMatrix_backFromBoneEnd;
+
+    std::memcpy(calQuadVertices, quadVertices, sizeof(quadVertices));
+
+    // From the static table every frame, never from last frame's copy.
+    for (int i = 0; i < 12; ++i) {
+        const QuadVertex& source = quadVertices[i];
+        Vector3 vec(0, 0, 0);
+        const Vector3 vecSrc(source.pos[0], source.pos[1], source.pos[2]);
+        for (int j = 0; j < source.boneCount; ++j) {
+            const Vector3 temp = vecSrc * frame.bone[source.boneIndex[j]];
+            vec += temp * source.weight[j];
+        }
+        calQuadVertices[i].pos[0] = vec.x;
+        calQuadVertices[i].pos[1] = vec.y;
+        calQuadVertices[i].pos[2] = vec.z;
+    }
+}
+
+void Kivo10::render()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -15);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+
+    QuadVertex calQuadVertices[12];
+    poseAndSkin(calQuadVertices);
+
+    glColorPointer(4, GL_FLOAT, sizeof(QuadVertex), calQuadVertices[0].color);
+    glVertexPointer(3, GL_FLOAT, sizeof(QuadVertex), calQuadVertices[0].pos);
+    glDrawArrays(GL_LINE_LOOP, 0, 4);
+    glDrawArrays(GL_LINE_LOOP, 4, 4);
+    glDrawArrays(GL_LINE_LOOP, 8, 4);
+    glDisableClientState(GL_COLOR_ARRAY);
+
+    // Drawn last and with no depth test, the outlines lie over the quads.
+    static const GLfloat boneColors[2][3] = {{1, 1, 0}, {0, 0, 1}};
+    glVertexPointer(3, GL_FLOAT, 0, boneVertices);
+    for (int b = 0; b < 2; ++b) {
+        glPushMatrix();
+        glMultMatrixf(boneMatrices[b].data());
+        glColor3f(boneColors[b][0], boneColors[b][1], boneColors[b][2]);
+        glDrawArrays(GL_LINE_STRIP, 0, 14);
+        glPopMatrix();
+    }
+
+    SwapBuffers(hDC);
+}
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
+{
+    Kivo10 winApp(hInstance);
+    // run gives 0, -1 (no window) or -2 (no OpenGL): the exit status tells
+    // which, so a program that never showed its window does not report success.
+    return -winApp.run(640, 480);
+}

@@ -1,0 +1,220 @@
+// The demo class without a window: the projection and the CPU part of a frame.
+#include "allocation_counter.h"
+#include "float_compare.h"
+#include "kivo10.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const double sqrt2 = std::sqrt(2.0);
+const double sqrt3 = std::sqrt(3.0);
+
+struct Probe : Kivo10 {
+    Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
+    using Kivo10::animation;
+    using Kivo10::boneMatrices;
+    using Kivo10::poseAndSkin;
+};
+
+TEST(Perspective, WritesTheFiveElementsOfTheProjection)
+{
+    Probe demo;
+    float matrix[16] = {};
+    demo.perspective(45, 1, 0.1f, 100, matrix);
+    const double expected[16] = {1 + sqrt2, 0, 0, 0,  0, 1 + sqrt2, 0, 0,
+                                 0, 0, -1001.0 / 999, -1, 0, 0, -200.0 / 999, 0};
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(testing::Message() << "element " << i);
+        EXPECT_LE(ulpDistance(matrix[i], static_cast<float>(expected[i])), 1);
+    }
+    EXPECT_EQ(matrix[11], -1.0f);
+}
+
+TEST(Perspective, LeavesTheOtherElementsAsTheyWere)
+{
+    Probe demo;
+    float zeroed[16] = {};
+    demo.perspective(45, 1, 0.1f, 100, zeroed);
+    float filled[16];
+    for (int i = 0; i < 16; ++i)
+        filled[i] = 100.0f + static_cast<float>(i);
+    demo.perspective(45, 1, 0.1f, 100, filled);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(testing::Message() << "element " << i);
+        const bool written = i == 0 || i == 5 || i == 10 || i == 11 || i == 14;
+        EXPECT_EQ(filled[i], written ? zeroed[i] : 100.0f + static_cast<float>(i));
+    }
+}
+
+// The report names the expression and the source file; the two are checked
+// apart because the C runtimes print them in different orders.
+TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
+{
+    struct Case {
+        float aspect, zNear, zFar;
+        const char* expression;
+    };
+    const Case cases[] = {
+        {0, 0.1f, 100, "aspect != float\\(0\\)"},
+        {1, 5, 5, "zFar != zNear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        Probe demo;
+        float matrix[16] = {};
+        EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
+        EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
+    }
+}
+
+// The CPU part of frames, from the start of the animation.
+class Frames : public testing::Test {
+protected:
+    void SetUp() override { animTime = 0; }
+
+    // One frame's skinned copy of the quads.
+    struct Frame {
+        QuadVertex vertices[12];
+    };
+    Frame next()
+    {
+        Frame frame;
+        demo.poseAndSkin(frame.vertices);
+        return frame;
+    }
+
+    Probe demo;
+};
+
+void expectAt(const float (&pos)[3], double x, double y, double z, double tolerance)
+{
+    EXPECT_NEAR(pos[0], x, tolerance);
+    EXPECT_NEAR(pos[1], y, tolerance);
+    EXPECT_NEAR(pos[2], z, tolerance);
+}
+
+TEST_F(Frames, FirstFrameIsTheBindPose)
+{
+    const Frame frame = next();
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_EQ(frame.vertices[i].pos[0], quadVertices[i].pos[0]);
+        EXPECT_EQ(frame.vertices[i].pos[1], quadVertices[i].pos[1]);
+        EXPECT_EQ(frame.vertices[i].pos[2], quadVertices[i].pos[2]);
+    }
+    const Vector3 tip = Vector3(0.0f, 3.0f, 0.0f) * demo.boneMatrices[1];
+    EXPECT_EQ(tip.x, 0.0f);
+    EXPECT_EQ(tip.y, 6.0f);
+    EXPECT_EQ(tip.z, 0.0f);
+}
+
+// Posed at time 1 the upper bone holds its second key: the top edge turned
+// rigidly about the joint, the middle corners halfway.
+TEST_F(Frames, SkinsTheKeyPoseAtTimeOne)
+{
+    animTime = 1;
+    const Frame frame = next();
+    // Two ulps of the values between 4 and 8.
+    const double tolerance = 1e-6;
+    struct Case {
+        int row;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        {10, (1 + 3 * sqrt3) / 4, (9 - sqrt3) / 2, -(9 + sqrt3) / 4},
+        {11, (3 * sqrt3 - 1) / 4, (9 + sqrt3) / 2, (sqrt3 - 9) / 4},
+        {2, (5 - sqrt3) / 8, (9 - sqrt3) / 4, (3 - sqrt3) / 8},
+        {5, (5 - sqrt3) / 8, (9 - sqrt3) / 4, (3 - sqrt3) / 8},
+        {6, (5 + sqrt3) / 8, (15 - sqrt3) / 4, -(3 + sqrt3) / 8},
+        {9, (5 + sqrt3) / 8, (15 - sqrt3) / 4, -(3 + sqrt3) / 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
+        expectAt(frame.vertices[c.row].pos, c.x, c.y, c.z, tolerance);
+    }
+    const Vector3 tip = Vector3(0.0f, 3.0f, 0.0f) * demo.boneMatrices[1];
+    const float tipPos[3] = {tip.x, tip.y, tip.z};
+    expectAt(tipPos, 3 * sqrt3 / 4, 4.5, -2.25, tolerance);
+}
+
+// Over several full turns of the upper bone: the bottom edge stays, the
+// corners stored twice stay together, only positions change in the copy and
+// the table itself is never written.
+TEST_F(Frames, KeepTheirInvariantsInEveryFrame)
+{
+    unsigned char tableBefore[sizeof(quadVertices)];
+    std::memcpy(tableBefore, quadVertices, sizeof(quadVertices));
+    const int pairs[][2] = {{2, 5}, {3, 4}, {6, 9}, {7, 8}};
+
+    for (int n = 0; n < 2000; ++n) {
+        const Frame frame = next();
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        expectAt(frame.vertices[0].pos, -1, 0, 0, 0);
+        expectAt(frame.vertices[1].pos, 1, 0, 0, 0);
+        for (const auto& pair : pairs) {
+            EXPECT_EQ(0, std::memcmp(frame.vertices[pair[0]].pos, frame.vertices[pair[1]].pos,
+                                     sizeof(frame.vertices[0].pos)));
+        }
+        for (int i = 0; i < 12; ++i) {
+            const QuadVertex& copy = frame.vertices[i];
+            const QuadVertex& bind = quadVertices[i];
+            EXPECT_EQ(0, std::memcmp(copy.color, bind.color, sizeof copy.color));
+            EXPECT_EQ(0, std::memcmp(copy.weight, bind.weight,
+                                     sizeof(QuadVertex) - offsetof(QuadVertex, weight)));
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_EQ(0, std::memcmp(tableBefore, quadVertices, sizeof(quadVertices)));
+}
+
+// Frame n is posed at n times 0.01 summed in single precision, which after
+// 100 frames is not 1.
+TEST_F(Frames, ArePosedAtTheTimeAccumulatedInFloat)
+{
+    float expectedTime = 0;
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        next();
+        KeyFrame pose;
+        demo.animation.calcFrame(expectedTime, pose);
+        Matrix4 toJoint;
+        toJoint.translate(0, 3, 0);
+        const Matrix4 outline = toJoint * pose.bone[1];
+        ASSERT_EQ(0, std::memcmp(demo.boneMatrices[1].data(), outline.data(), sizeof(Matrix4)));
+        expectedTime = expectedTime + 0.01f;
+        ASSERT_EQ(animTime, expectedTime);
+    }
+    float sum = 0;
+    for (int n = 0; n < 100; ++n)
+        sum += 0.01f;
+    EXPECT_NE(sum, 1.0f);
+}
+
+// From 262144 on, 0.01 is below half an ulp of the time: it stops, and so
+// does the pose, while frames go on.
+TEST_F(Frames, StandStillFrom262144On)
+{
+    animTime = std::nextafter(262144.0f, 0.0f);
+    next();
+    EXPECT_EQ(animTime, 262144.0f);
+    const Frame first = next();
+    const Frame second = next();
+    EXPECT_EQ(animTime, 262144.0f);
+    EXPECT_EQ(0, std::memcmp(first.vertices, second.vertices, sizeof first.vertices));
+}
+
+TEST_F(Frames, AllocateNothing)
+{
+    QuadVertex calQuadVertices[12];
+    const std::size_t before = allocationCount();
+    for (int n = 0; n < 1000; ++n)
+        demo.poseAndSkin(calQuadVertices);
+    EXPECT_EQ(allocationCount() - before, 0u);
+}
+
+} // namespace
