@@ -1,0 +1,76 @@
+// Child processes for the tests: programs under test, the X test client xwin
+// and X servers of their own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talo::test {
+
+// A program started in the background, its stdout and stderr going to files.
+// The destructor kills it if it is still running.
+class Process {
+public:
+    // environment: "NAME=value" sets a variable for the child, "NAME" unsets it.
+    explicit Process(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& environment = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return child; }
+
+    // The exit status once the process has ended within the time, nothing
+    // if it has not (it keeps running), -1 when a signal ended it.
+    std::optional<int> wait(double timeoutSeconds);
+
+    std::string output() const;
+    std::string errors() const;
+
+private:
+    pid_t child = -1;
+    std::optional<int> status;
+    std::string outPath;
+    std::string errPath;
+};
+
+struct Finished {
+    std::optional<int> status;  // nothing: killed after the timeout
+    std::string output;
+    std::string errors;
+};
+
+// Runs a program to its end, killing it after the timeout.
+Finished runToEnd(const std::vector<std::string>& argv,
+                  const std::vector<std::string>& environment = {},
+                  double timeoutSeconds = 30);
+
+// Runs the X test client and returns its output without the final newline;
+// a failure of xwin becomes a test failure (and an empty result).
+std::string xwin(const std::vector<std::string>& arguments);
+
+// The id of the window titled "TALOWinApp" that process pid opened, waiting
+// for it to appear; empty (and a test failure) when it does not.
+std::string findShellWindow(pid_t pid);
+
+// An Xvfb of our own on a display number it picks itself; stopped by the
+// destructor. extraArguments such as {"-extension", "GLX"}.
+class XServer {
+public:
+    explicit XServer(const std::vector<std::string>& extraArguments);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return name; }
+
+private:
+    pid_t server = -1;
+    std::string name;
+};
+
+} // namespace talo::test

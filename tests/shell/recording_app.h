@@ -1,0 +1,98 @@
+// A shell application that records its hooks and runs a test's script on
+// every frame, with a deadline that closes it if the script never finishes.
+#pragma once
+
+#include "TALOWinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace talo::test {
+
+class RecordingApp : public TALO::Vistel::TALOWinApp {
+public:
+    enum class Hook { init, render, event };
+    struct Entry {
+        Hook hook;
+        UINT message;  // events only
+        WPARAM wParam; // events only
+        int width;     // the members when the hook was entered
+        int height;
+    };
+
+    RecordingApp() : TALOWinApp(GetModuleHandleW(nullptr)) {}
+
+    // Called after each frame with the number of frames drawn so far.
+    std::function<void(int frame)> onFrame;
+    // Called at the start of onInit, before the shell's own.
+    std::function<void()> atInit;
+
+    std::vector<Entry> log;
+    int frames = 0;
+
+    // The loop is stopped with a posted WM_CLOSE once this much time has passed.
+    std::chrono::seconds patience{15};
+    bool ranOutOfTime = false;
+
+    int countOf(Hook hook) const
+    {
+        int n = 0;
+        for (const Entry& e : log)
+            n += e.hook == hook;
+        return n;
+    }
+
+    static std::array<GLint, 4> viewport()
+    {
+        std::array<GLint, 4> box{};
+        glGetIntegerv(GL_VIEWPORT, box.data());
+        return box;
+    }
+
+    void close() { PostMessageW(hWnd, WM_CLOSE, 0, 0); }
+
+    using TALOWinApp::destroyOpenGL;
+    using TALOWinApp::hDC;
+    using TALOWinApp::height;
+    using TALOWinApp::hRC;
+    using TALOWinApp::hWnd;
+    using TALOWinApp::width;
+
+protected:
+    void onInit() override
+    {
+        log.push_back({Hook::init, 0, 0, width, height});
+        if (atInit)
+            atInit();
+        TALOWinApp::onInit();
+    }
+
+    void render() override
+    {
+        log.push_back({Hook::render, 0, 0, width, height});
+        TALOWinApp::render();
+        ++frames;
+        if (onFrame)
+            onFrame(frames);
+        if (!ranOutOfTime && std::chrono::steady_clock::now() - started > patience) {
+            ranOutOfTime = true;
+            ADD_FAILURE() << "the test's script did not end the loop in time";
+            close();
+        }
+    }
+
+    LRESULT events(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        log.push_back({Hook::event, message, wParam, width, height});
+        return TALOWinApp::events(message, wParam, lParam);
+    }
+
+private:
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+} // namespace talo::test
