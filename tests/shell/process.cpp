@@ -148,7 +148,8 @@ std::string xwin(const std::vector<std::string>& arguments)
 
 std::string findShellWindow(pid_t pid)
 {
-    return xwin({"find", "--title", "TALOWinApp", "--pid", std::to_string(pid), "--timeout", "10"});
+    return xwin({"find", "--title", "TALOWinApp", "--pid", std::to_string(pid), "--timeout", "10",
+                 "--viewable"});
 }
 
 XServer::XServer(const std::vector<std::string>& extraArguments)

@@ -53,7 +53,7 @@ Finished runToEnd(const std::vector<std::string>& argv,
 std::string xwin(const std::vector<std::string>& arguments);
 
 // The id of the window titled "TALOWinApp" that process pid opened, waiting
-// for it to appear; empty (and a test failure) when it does not.
+// until it is mapped; empty (and a test failure) when it is not.
 std::string findShellWindow(pid_t pid);
 
 // An Xvfb of our own on a display number it picks itself; stopped by the

@@ -1,5 +1,6 @@
-// A shell application that records its hooks and runs a test's script on
-// every frame, with a deadline that closes it if the script never finishes.
+// An application (the shell itself, or a class derived from it) that records
+// its hooks and runs a test's script after every frame, with a deadline that
+// closes it if the script never finishes.
 #pragma once
 
 #include "TALOWinApp.h"
@@ -13,7 +14,8 @@
 
 namespace talo::test {
 
-class RecordingApp : public TALO::Vistel::TALOWinApp {
+template <class App>
+class Recording : public App {
 public:
     enum class Hook { init, render, event };
     struct Entry {
@@ -24,7 +26,7 @@ public:
         int height;
     };
 
-    RecordingApp() : TALOWinApp(GetModuleHandleW(nullptr)) {}
+    Recording() : App(GetModuleHandleW(nullptr)) {}
 
     // Called after each frame with the number of frames drawn so far.
     std::function<void(int frame)> onFrame;
@@ -53,28 +55,28 @@ public:
         return box;
     }
 
-    void close() { PostMessageW(hWnd, WM_CLOSE, 0, 0); }
+    void close() { PostMessageW(this->hWnd, WM_CLOSE, 0, 0); }
 
-    using TALOWinApp::destroyOpenGL;
-    using TALOWinApp::hDC;
-    using TALOWinApp::height;
-    using TALOWinApp::hRC;
-    using TALOWinApp::hWnd;
-    using TALOWinApp::width;
+    using App::destroyOpenGL;
+    using App::hDC;
+    using App::height;
+    using App::hRC;
+    using App::hWnd;
+    using App::width;
 
 protected:
     void onInit() override
     {
-        log.push_back({Hook::init, 0, 0, width, height});
+        log.push_back({Hook::init, 0, 0, this->width, this->height});
         if (atInit)
             atInit();
-        TALOWinApp::onInit();
+        App::onInit();
     }
 
     void render() override
     {
-        log.push_back({Hook::render, 0, 0, width, height});
-        TALOWinApp::render();
+        log.push_back({Hook::render, 0, 0, this->width, this->height});
+        App::render();
         ++frames;
         if (onFrame)
             onFrame(frames);
@@ -87,12 +89,14 @@ protected:
 
     LRESULT events(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        log.push_back({Hook::event, message, wParam, width, height});
-        return TALOWinApp::events(message, wParam, lParam);
+        log.push_back({Hook::event, message, wParam, this->width, this->height});
+        return App::events(message, wParam, lParam);
     }
 
 private:
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
+
+using RecordingApp = Recording<TALO::Vistel::TALOWinApp>;
 
 } // namespace talo::test

@@ -1,0 +1,53 @@
+// The demo in a window of this process: the projection is set once from the
+// client size at start, and a resize moves only the viewport.
+#include "kivo10.h"
+#include "process.h"
+#include "recording_app.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace talo::test {
+namespace {
+
+TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
+{
+    Recording<Kivo10> demo;
+    GLfloat atStart[16] = {};
+    GLfloat afterResize[16] = {};
+    GLfloat clearColour[4] = {};
+    std::array<GLint, 4> viewportAfter{};
+    bool resized = false;
+    demo.onFrame = [&](int frame) {
+        if (frame == 1) {
+            glGetFloatv(GL_PROJECTION_MATRIX, atStart);
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+            xwin({"resize", findShellWindow(getpid()), "400", "300"});
+        } else if (!resized && demo.width == 400 && demo.height == 300) {
+            resized = true;
+            glGetFloatv(GL_PROJECTION_MATRIX, afterResize);
+            viewportAfter = decltype(demo)::viewport();
+            demo.close();
+        }
+    };
+    ASSERT_EQ(demo.run(640, 480), 0);
+    ASSERT_TRUE(resized);
+
+    // The projection of the 624 x 441 client area that onInit saw.
+    float expected[16] = {};
+    demo.perspective(45, 624.0f / 441.0f, 0.1f, 100, expected);
+    EXPECT_EQ(0, std::memcmp(atStart, expected, sizeof expected));
+    EXPECT_EQ(0, std::memcmp(afterResize, expected, sizeof expected));
+    EXPECT_EQ(viewportAfter, (std::array<GLint, 4>{0, 0, 400, 300}));
+
+    EXPECT_EQ(clearColour[0], 0.35f);
+    EXPECT_EQ(clearColour[1], 0.53f);
+    EXPECT_EQ(clearColour[2], 0.7f);
+    EXPECT_EQ(clearColour[3], 1.0f);
+}
+
+} // namespace
+} // namespace talo::test

@@ -1,0 +1,50 @@
+// The program talo_demo: its exit status and its one line on stderr.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace talo::test {
+namespace {
+
+TEST(DemoProgram, ExitsZeroWhenItsWindowIsClosed)
+{
+    Process program({TALO_DEMO});
+    const std::string id = findShellWindow(program.pid());
+    ASSERT_FALSE(id.empty()) << program.errors();
+    xwin({"close", id});
+    const std::optional<int> status = program.wait(5);
+    ASSERT_TRUE(status.has_value()) << "still running after the close";
+    EXPECT_EQ(*status, 0) << program.errors();
+    EXPECT_EQ(program.errors(), "");
+}
+
+// 1 when no window could be made, 2 when it got no OpenGL; the layer says
+// why in one line, naming the display.
+TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
+{
+    const XServer withoutGlx({"-extension", "GLX"});
+    ASSERT_FALSE(withoutGlx.display().empty());
+    struct Case {
+        const char* name;
+        std::string environment;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no X server at the display", "DISPLAY=:65000", 1, "winport: cannot open X display :65000"},
+        {"DISPLAY unset", "DISPLAY", 1, "winport: cannot open X display (DISPLAY is not set)"},
+        {"an X server without GLX", "DISPLAY=" + withoutGlx.display(), 2,
+         "winport: X display " + withoutGlx.display() + " offers no GLX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = runToEnd({TALO_DEMO}, {c.environment}, 20);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.line + "\n");
+    }
+}
+
+} // namespace
+} // namespace talo::test
