@@ -25,10 +25,15 @@ make_wine_prefix() {
   rm -f "$log"
 }
 
+# The tests of a Linux build tree that run a Windows build under Wine beside
+# it; they find that build through TALO_WINDOWS_BUILD and skip without it.
+WINDOWS_COMPARISON_TESTS='^(TraceConformance|WindowsDemo)\.'
+
 # Configures and builds the Windows tree in $2 from the sources in $1, makes
-# its Wine prefix and runs its tests under the current DISPLAY.
+# its Wine prefix and runs its tests under the current DISPLAY; then, given a
+# built Linux tree $3, that tree's comparison tests against it.
 test_windows() {
-  local root=$1 build=$2 status=0
+  local root=$1 build=$2 linux_build=${3:-} status=0
   install_missing "${WINDOWS_PACKAGES[@]}"
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/$WINDOWS_TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
@@ -36,6 +41,10 @@ test_windows() {
   cmake --build "$build" -j "$(nproc)" || die "Windows build failed"
   make_wine_prefix "$build/wineprefix"
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+  if [ "$status" -eq 0 ] && [ -n "$linux_build" ]; then
+    TALO_WINDOWS_BUILD=$build ctest --test-dir "$linux_build" --output-on-failure \
+      -R "$WINDOWS_COMPARISON_TESTS" || status=$?
+  fi
   # The wineserver lingers a few seconds after its last program; let it go
   # before the caller stops the X server.
   wine_in_prefix "$build/wineprefix" wineserver -w || true

@@ -4,15 +4,13 @@
 // results and error codes, apart from the differences listed below.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "process.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,9 +22,11 @@ struct Trace {
     std::map<std::string, std::vector<std::string>> messages;  // phase -> "proc 0x0005 WM_SIZE 0 ..."
     std::map<std::string, std::string> calls;                  // "phase what" -> "result [error]"
     std::vector<std::string> problems;                         // timeouts, unreadable lines, bad exit
+    std::set<std::string> phases;                              // every phase that printed a line
 };
 
-// The runtimes disagree here, and our layer sides with Windows 10.
+// Where the two disagree, with what each prints and why; our layer sides
+// with Windows 10.
 struct KnownDifference {
     const char* call;
     const char* underWine;
@@ -41,41 +41,14 @@ const KnownDifference knownDifferences[] = {
     {"opengl frame", "4 23 4 4", "8 31 8 8", "the same frame metrics, from AdjustWindowRectEx"},
     {"calls CreateWindowExW-unknown-class", "0 1411", "0 1407",
         "Wine reports ERROR_CLASS_DOES_NOT_EXIST, Windows ERROR_CANNOT_FIND_WND_CLASS"},
+    {"opengl SetPixelFormat-other", "0 0", "0 2000",
+        "Wine refuses a second format without setting an error code; our layer says ERROR_INVALID_PIXEL_FORMAT, "
+        "which Windows documents for a format it cannot set (not measured on Windows)"},
 };
 
 const char* const phases[] = {
     "create", "show", "update", "opengl", "sendsize", "quit", "postclose", "wmclose", "calls", "destroy", "stale",
 };
-
-std::string firstLineOf(const std::string& command)
-{
-    std::string line;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        if (std::fgets(buffer, sizeof buffer, pipe)) {
-            line = buffer;
-        }
-        pclose(pipe);
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    return line;
-}
-
-// Closes the trace's window as a window manager would, once it says it waits.
-std::string closeWindowOf(pid_t pid)
-{
-    const std::string window =
-        firstLineOf(std::string(TALO_XWIN) + " find --title TALOTrace --pid " + std::to_string(pid) + " --timeout 10");
-    if (window.empty()) {
-        return "no TALOTrace window of process " + std::to_string(pid);
-    }
-    if (std::system((std::string(TALO_XWIN) + " close " + window).c_str()) != 0) {
-        return "xwin close " + window + " failed";
-    }
-    return "";
-}
 
 void parseLine(const std::string& line, Trace& trace)
 {
@@ -84,6 +57,7 @@ void parseLine(const std::string& line, Trace& trace)
     words >> phase >> kind;
     std::string rest;
     std::getline(words >> std::ws, rest);
+    trace.phases.insert(phase);
     if (kind == "proc" || kind == "peek") {
         trace.messages[phase].push_back(kind + " " + rest);
     } else if (kind == "call") {
@@ -94,66 +68,34 @@ void parseLine(const std::string& line, Trace& trace)
     }
 }
 
-// Starts the program, reads its lines, closes its window when it waits for
-// that, and gives up after a minute (Wine's first start in a prefix is slow).
-Trace runTrace(const std::vector<std::string>& command)
+// Runs the program, closes its window as a window manager would once it says
+// it waits for that, and reads what it printed. Wine's first start in a
+// prefix takes a while, hence the long timeouts.
+Trace runTrace(const std::vector<std::string>& command, const std::vector<std::string>& environment)
 {
     Trace trace;
-    int output[2];
-    if (pipe(output) != 0) {
-        trace.problems.push_back("pipe failed");
-        return trace;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        std::vector<char*> argv;
-        for (const std::string& word : command) {
-            argv.push_back(const_cast<char*>(word.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(output[1]);
-
+    talo::test::Process program(command, environment);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string pending;
-    bool ended = false;
-    while (!ended) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
-        pollfd readable = {output[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) {
-            trace.problems.push_back("no end of output within a minute");
-            kill(pid, SIGKILL);
-            break;
-        }
-        char buffer[4096];
-        const ssize_t count = read(output[0], buffer, sizeof buffer);
-        ended = count <= 0;
-        pending.append(buffer, count > 0 ? std::size_t(count) : 0);
-        for (std::size_t newline; (newline = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            parseLine(line, trace);
-            if (line == "wmclose wait") {
-                const std::string problem = closeWindowOf(pid);
-                if (!problem.empty()) {
-                    trace.problems.push_back(problem);
-                }
-            }
+    while (program.output().find("wmclose wait") == std::string::npos && !program.wait(0.01)) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            trace.problems.push_back("never waited to be closed");
+            return trace;
         }
     }
-    close(output[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        trace.problems.push_back("exit status " + std::to_string(status));
+    const std::string window = talo::test::xwin(
+        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "10"});
+    if (!window.empty()) {
+        talo::test::xwin({"close", window});
+    }
+    const std::optional<int> status = program.wait(30);
+    if (status != 0) {
+        trace.problems.push_back("exit status " + (status ? std::to_string(*status) : std::string("none")));
+    }
+    std::string output = program.output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        parseLine(line, trace);
     }
     return trace;
 }
@@ -187,19 +129,18 @@ const KnownDifference* knownDifferenceFor(const std::string& call)
 
 TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
 {
-    const char* windowsTrace = std::getenv("TALO_WINDOWS_TRACE");
-    if (!windowsTrace || !*windowsTrace) {
-        GTEST_SKIP() << "TALO_WINDOWS_TRACE names no Windows build of talo_trace (scripts/test sets it)";
+    const char* windowsBuild = std::getenv("TALO_WINDOWS_BUILD");
+    if (!windowsBuild || !*windowsBuild) {
+        GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-
-    const Trace layer = runTrace({TALO_TRACE});
-    const Trace wine = runTrace({"wine", windowsTrace});
+    const std::string windowsBuildDir = windowsBuild;
+    const Trace layer = runTrace({TALO_TRACE}, {});
+    const Trace wine = runTrace({"/usr/bin/env", "wine", windowsBuildDir + "/tests/trace/talo_trace.exe"},
+        {"WINEPREFIX=" + windowsBuildDir + "/wineprefix", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 
-    // Wine sends more than the notes need (IME, icons, palettes); compare
+    // Wine sends more than our layer does (IME, icons, palettes); compare
     // only the messages our layer emits at all.
     std::set<std::string> emitted;
     for (const auto& phase : layer.messages) {
@@ -209,6 +150,8 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     }
     for (const char* phase : phases) {
         SCOPED_TRACE(std::string("phase ") + phase);
+        EXPECT_TRUE(layer.phases.count(phase)) << "our layer's trace never got here";
+        EXPECT_TRUE(wine.phases.count(phase)) << "the trace under Wine never got here";
         std::vector<std::string> wineShare;
         const auto wineMessages = wine.messages.find(phase);
         if (wineMessages != wine.messages.end()) {
@@ -229,6 +172,9 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     }
     for (const auto& call : wine.calls) {
         calls.insert(call.first);
+    }
+    for (const KnownDifference& difference : knownDifferences) {
+        EXPECT_TRUE(calls.count(difference.call)) << "no call " << difference.call << " in either trace";
     }
     for (const std::string& call : calls) {
         SCOPED_TRACE(call);
