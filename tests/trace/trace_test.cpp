@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "process.h"
+#include "wine.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -129,14 +129,11 @@ const KnownDifference* knownDifferenceFor(const std::string& call)
 
 TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
 {
-    const char* windowsBuild = std::getenv("TALO_WINDOWS_BUILD");
-    if (!windowsBuild || !*windowsBuild) {
+    if (talo::test::windowsBuildDir().empty()) {
         GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
-    const std::string windowsBuildDir = windowsBuild;
     const Trace layer = runTrace({TALO_TRACE}, {});
-    const Trace wine = runTrace({"/usr/bin/env", "wine", windowsBuildDir + "/tests/trace/talo_trace.exe"},
-        {"WINEPREFIX=" + windowsBuildDir + "/wineprefix", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+    const Trace wine = runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), talo::test::wineEnvironment());
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 
