@@ -59,6 +59,9 @@ protected:
     LRESULT events(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onInit() override;
 
+    // Everything of a frame but presenting it.
+    void drawFrame();
+
     // The CPU part of a frame: the pose at animTime, the time step, the bone
     // matrices, and the quads skinned into calQuadVertices.
     void poseAndSkin(QuadVertex (&calQuadVertices)[12]);

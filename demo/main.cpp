@@ -151,6 +151,12 @@ void Kivo10::poseAndSkin(QuadVertex (&calQuadVertices)[12])
 
 void Kivo10::render()
 {
+    drawFrame();
+    SwapBuffers(hDC);
+}
+
+void Kivo10::drawFrame()
+{
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -178,8 +184,6 @@ void Kivo10::render()
         glDrawArrays(GL_LINE_STRIP, 0, 14);
         glPopMatrix();
     }
-
-    SwapBuffers(hDC);
 }
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
