@@ -92,7 +92,13 @@ TEST(Rotate, BuildsTheRotationElementByElement)
         {{0.0f, 0.0f, 1.0f}, quarterTurn, quarterTurnAboutZ},
         // Normalised inside: the length of the axis does not matter.
         {{0.0f, 0.0f, 5.0f}, quarterTurn, quarterTurnAboutZ},
-        // Products formed from the left in double, rounded once per element.
+        // Formed in double and rounded once per element: in float, seven
+        // elements would change.
+        {{5.0f, 2.0f, 1.0f}, 2.0f,
+         {{0x1.8727cap-1f, 0x1.46b036p-1f, -0x1.893b7ep-4f, 0,
+           0x1.396128p-2f, -0x1.d190f6p-3f, 0x1.d95590p-1f, 0,
+           0x1.22d7d6p-1f, -0x1.78a89ap-1f, -0x1.79cbecp-2f, 0,
+           0, 0, 0, 1}}},
         {{1.0f, 2.0f, 3.0f}, 0.7f,
          {{0x1.903304p-1f, 0x1.19a8f6p-1f, -0x1.2d034ap-2f, 0,
            -0x1.ee8502p-2f, 0x1.a9ffdcp-1f, 0x1.1781dcp-2f, 0,
@@ -155,6 +161,10 @@ TEST(ToAxisAngle, ExactCases)
          {rootHalf, rootHalf, 0.0f}, halfTurn},
         // Only the trace fails the no-rotation test; xx = yy = zz goes to z.
         {"zero matrix", Matrix4(), {0.0f, 0.0f, rootHalf}, halfTurn},
+        // The chosen component's root is rounded before the divisions; the
+        // root in double would change the other two.
+        {"half turn about (4, -1, 2)", rotate(Vector3(4.0f, -1.0f, 2.0f), halfTurn),
+         {0x1.bee904p-1f, -0x1.bee906p-3f, 0x1.bee906p-2f}, halfTurn},
         // All diagonal terms 0: the z row, below the threshold.
         {"negated identity", diagonal(-1.0f, -1.0f, -1.0f), {fallback, fallback, 0.0f}, halfTurn},
         // xx is the strict largest but below the threshold.
@@ -177,6 +187,16 @@ TEST(ToAxisAngle, ExactCases)
         EXPECT_TRUE(sameBits(fromPoisoned.axis, c.axis));
         EXPECT_TRUE(sameBits(fromPoisoned.angle, c.angle));
     }
+}
+
+TEST(ToAxisAngle, MatrixThatIsNoRotationGivesNaNAngle)
+{
+    // The acos argument (6 - 1) / 2 is not clamped.
+    Matrix4 m = diagonal(2.0f, 2.0f, 2.0f);
+    m[1][0] = 0.5f;
+    const AxisAngle result = axisAngleOf(m);
+    EXPECT_TRUE(std::isnan(result.angle));
+    EXPECT_TRUE(sameBits(result.axis, Vector3(0.0f, 0.0f, -1.0f)));
 }
 
 TEST(ToAxisAngle, DifferenceOfEpsilonIsNotSymmetric)

@@ -32,6 +32,15 @@ Matrix4 sampleMatrix()
                    7.0f, -0.2f, 1.25f, 1.0f);
 }
 
+// rotate((1, 2, 3), 0.7), written out so that these tests do not depend on it.
+Matrix4 turnSample()
+{
+    return Matrix4(0x1.903304p-1f, 0x1.19a8f6p-1f, -0x1.2d034ap-2f, 0,
+                   -0x1.ee8502p-2f, 0x1.a9ffdcp-1f, 0x1.1781dcp-2f, 0,
+                   0x1.9436aap-2f, -0x1.246c78p-4f, 0x1.d4ffeep-1f, 0,
+                   0, 0, 0, 1);
+}
+
 Matrix4 translation(float x, float y, float z)
 {
     Matrix4 m;
@@ -100,6 +109,10 @@ TEST(Matrix4, BuildersSetEveryElement)
          {{cos60, -sin60, 0, 0, sin60, cos60, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
         {"rotateY(90)", [](Matrix4& m) { m.rotateY(90); },
          {{cos90, 0, -1, 0, 0, 1, 0, 0, 1, 0, cos90, 0, 0, 0, 0, 1}}},
+        // The factor 0.017453292 rather than pi/180 shows in s.
+        {"rotateZ(27)", [](Matrix4& m) { m.rotateZ(27); },
+         {{0x1.c83202p-1f, 0x1.d0e2e2p-2f, 0, 0, -0x1.d0e2e2p-2f, 0x1.c83202p-1f, 0, 0,
+           0, 0, 1, 0, 0, 0, 0, 1}}},
         {"rotateZ(90)", [](Matrix4& m) { m.rotateZ(90); },
          {{cos90, 1, 0, 0, -1, cos90, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
         // -s is the exact negation of s = 0: negative zero.
@@ -190,8 +203,15 @@ TEST(MatrixProduct, RoundsEveryPartialSum)
     for (std::uint32_t i = 0; i < 16; ++i) {
         EXPECT_TRUE(withinUlps(product[i / 4][i % 4], exact[i], 2)) << "element " << i;
     }
-    // Row 2 of column 1: a float sum of rounded terms, one ulp beyond -3/4.
+    // Row 2 of column 1: -s * s with s one ulp above sqrt(3)/2, one ulp beyond -3/4.
     EXPECT_TRUE(sameBits(product[1][2], -0x1.800002p-1f));
+
+    // Rounding once per element, in double, would change seven of these.
+    EXPECT_TRUE(sameBits(turnSample() * sampleMatrix(),
+                         MatrixElements{{0x1.1e5618p+1f, -0x1.b6a5acp-1f, -0x1.840458p-1f, 3.0f,
+                                         -0x1.13265ap+1f, 0x1.b7e506p+1f, 0x1.806d9cp-2f, 0.5f,
+                                         0x1.ee3c20p-5f, -0x1.ea7c34p-2f, 0x1.553ba2p+1f, -6.0f,
+                                         0x1.83ef60p+2f, 0x1.cc2ea8p+1f, -0x1.ef3ef8p-1f, 1.0f}}));
 }
 
 TEST(MatrixProduct, OperandsMayBeTheResult)
@@ -230,10 +250,11 @@ TEST(PointTransform, TranslatesAndIgnoresRowThree)
 
     // Each row sums in double and rounds once: in float, row 2 would end
     // one ulp higher. Row 3 holds NaNs to show it is never read.
-    const Matrix4 m(0x1.903304p-1f, 0x1.19a8f6p-1f, -0x1.2d034ap-2f, nan,
-                    -0x1.ee8502p-2f, 0x1.a9ffdcp-1f, 0x1.1781dcp-2f, nan,
-                    0x1.9436aap-2f, -0x1.246c78p-4f, 0x1.d4ffeep-1f, nan,
-                    0.1f, -2.5f, 0.001f, nan);
+    Matrix4 m = turnSample();
+    m[3] = Vector4(0.1f, -2.5f, 0.001f, nan);
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        m[c][3] = nan;
+    }
     const Vector3 p(1.0f / 3.0f, -5.25f, 2.2f);
     EXPECT_TRUE(sameBits(p * m, Vector3(0x1.e1d64ep+1f, -0x1.b5e0dcp+2f, 0x1.f0df42p-2f)));
 }
