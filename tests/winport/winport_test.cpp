@@ -1,0 +1,694 @@
+// The layer on a real X server: windows whose procedure records what it
+// receives, the queue, classes, bad handles, pixel formats and the window
+// manager's requests through the X test client.
+// GoogleTest first: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+
+#include "process.h"
+#include "talo_image.h"
+#include "test_support.h"
+
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include "internal.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using talo::test::xwin;
+
+struct Received {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Received> received;
+
+// A message whose answer a test decides, instead of the default processing.
+UINT refusedMessage = WM_NULL;
+LRESULT refusal = 0;
+
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    received.push_back({window, message, wParam, lParam});
+    if (message == refusedMessage)
+        return refusal;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::vector<UINT> messagesSince(std::size_t first)
+{
+    std::vector<UINT> messages;
+    for (std::size_t i = first; i < received.size(); ++i)
+        messages.push_back(received[i].message);
+    return messages;
+}
+
+const Received* lastOf(UINT message)
+{
+    for (auto it = received.rbegin(); it != received.rend(); ++it)
+        if (it->message == message)
+            return &*it;
+    return nullptr;
+}
+
+const wchar_t* const className = L"winport test";
+
+class Winport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = recordingProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = className;
+        ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    }
+
+    // The title names the process, so parallel tests never find each other's windows.
+    static std::wstring title() { return L"winport test " + std::to_wstring(getpid()); }
+
+    static HWND create(LPVOID param = nullptr)
+    {
+        return CreateWindowExW(0, className, title().c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                               640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), param);
+    }
+
+    static HWND createShown()
+    {
+        HWND window = create();
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        settle();
+        return window;
+    }
+
+    // Lets the server's answers to everything asked so far arrive and be handled.
+    static void settle()
+    {
+        XSync(winport::existingConnection()->display, False);
+        pump();
+    }
+
+    static void pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    // Pumps until a message has been received for which done() holds.
+    static bool pumpUntil(const std::function<bool(const Received&)>& done, double seconds = 10)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::size_t seen = received.size();
+        while (std::chrono::steady_clock::now() < end) {
+            pump();
+            for (; seen < received.size(); ++seen)
+                if (done(received[seen]))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    static std::string xId()
+    {
+        const std::wstring wide = title();
+        return xwin({"find", "--title", std::string(wide.begin(), wide.end()), "--pid", std::to_string(getpid()), "--timeout", "10"});
+    }
+};
+
+// ---- Messages in the order Windows sends them ----
+
+TEST_F(Winport, SendsTheMessagesOfCreationShowingUpdatingAndClosingInWindowsOrder)
+{
+    int param = 0;
+    HWND window = nullptr;
+    struct Phase {
+        const char* name;
+        std::function<void()> act;
+        std::vector<UINT> expected;
+    };
+    const Phase phases[] = {
+        {"CreateWindowExW", [&] { window = create(&param); },
+         {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}},
+        {"ShowWindow", [&] { ShowWindow(window, SW_SHOW); },
+         {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
+          WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}},
+        {"UpdateWindow", [&] { UpdateWindow(window); }, {WM_PAINT}},
+        // The server's answers to the mapping repaint nothing that was painted.
+        {"idle", [&] { settle(); }, {}},
+        {"second UpdateWindow", [&] { UpdateWindow(window); }, {}},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        const std::size_t first = received.size();
+        phase.act();
+        EXPECT_EQ(messagesSince(first), phase.expected);
+    }
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(received[2].wParam, WPARAM{0}) << "WM_NCCALCSIZE without valid-area rectangles";
+    const Received* size = lastOf(WM_SIZE);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->wParam, WPARAM{SIZE_RESTORED});
+    EXPECT_EQ(size->lParam, MAKELPARAM(624, 441));
+
+    // Closing as the window manager's button does, through default processing.
+    const std::size_t first = received.size();
+    SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    const std::vector<UINT> closing = messagesSince(first);
+    ASSERT_GE(closing.size(), 4u);
+    EXPECT_EQ(closing[0], UINT{WM_SYSCOMMAND});
+    EXPECT_EQ(closing[1], UINT{WM_CLOSE});
+    EXPECT_EQ(closing[closing.size() - 2], UINT{WM_DESTROY});
+    EXPECT_EQ(closing.back(), UINT{WM_NCDESTROY});
+    RECT rect;
+    EXPECT_FALSE(GetClientRect(window, &rect)) << "the window is gone";
+}
+
+TEST_F(Winport, CreateCarriesTheCreationParameter)
+{
+    int param = 0;
+    ASSERT_NE(create(&param), nullptr);
+    const Received* createMessage = lastOf(WM_CREATE);
+    ASSERT_NE(createMessage, nullptr);
+    EXPECT_EQ(reinterpret_cast<const CREATESTRUCTW*>(createMessage->lParam)->lpCreateParams, &param);
+}
+
+TEST_F(Winport, CreationRefusedByTheWindowProcedureGivesNoWindow)
+{
+    struct Case {
+        UINT message;
+        LRESULT answer;
+        std::vector<UINT> tail;  // the last messages the window received
+    };
+    const Case cases[] = {
+        {WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
+        {WM_CREATE, -1, {WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        refusedMessage = c.message;
+        refusal = c.answer;
+        received.clear();
+        EXPECT_EQ(create(), nullptr);
+        const std::vector<UINT> all = messagesSince(0);
+        ASSERT_GE(all.size(), c.tail.size());
+        EXPECT_EQ(std::vector<UINT>(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
+    }
+    refusedMessage = WM_NULL;
+    EXPECT_EQ(UnregisterClassW(className, GetModuleHandleW(nullptr)), TRUE) << "no window was left behind";
+}
+
+// ---- The queue ----
+
+TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)
+{
+    HWND window = createShown();
+    // The close request of the window manager, waiting in the queue first.
+    xwin({"close", xId()});
+    MSG msg;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    PostMessageW(window, WM_USER + 1, 1, 0);
+    PostMessageW(nullptr, WM_USER + 2, 2, 0);
+    PostQuitMessage(7);
+    PostMessageW(window, WM_USER + 3, 3, 0);  // after the quit message, still before it
+    PostMessageW(nullptr, WM_USER + 4, 4, 0);
+    InvalidateRect(window, nullptr, FALSE);
+
+    struct Expected {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Expected expected[] = {
+        {window, WM_USER + 1, 1}, {nullptr, WM_USER + 2, 2}, {window, WM_USER + 3, 3}, {nullptr, WM_USER + 4, 4},
+        {nullptr, WM_QUIT, 7},    {window, WM_SYSCOMMAND, SC_CLOSE},
+        // Nobody validated it: it comes again.
+        {window, WM_PAINT, 0},    {window, WM_PAINT, 0},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.message);
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.hwnd, e.window);
+        EXPECT_EQ(msg.message, e.message);
+        EXPECT_EQ(msg.wParam, e.wParam);
+    }
+    DispatchMessageW(&msg);  // the default processing validates
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Winport, SentMessagesSkipTheQueue)
+{
+    HWND window = createShown();
+    received.clear();
+    refusedMessage = WM_USER;
+    refusal = 42;
+    EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
+    refusedMessage = WM_NULL;
+    ASSERT_EQ(messagesSince(0), std::vector<UINT>{WM_USER});
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// ---- Classes ----
+
+TEST_F(Winport, ClassesAreRegisteredOncePerNameAndLiveWhileTheirWindowsDo)
+{
+    WNDCLASSEXW again = {};
+    again.cbSize = sizeof again;
+    again.lpfnWndProc = recordingProc;
+    again.hInstance = GetModuleHandleW(nullptr);
+    again.lpszClassName = L"WINPORT TEST";  // class names ignore case
+    EXPECT_EQ(RegisterClassExW(&again), 0);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_ALREADY_EXISTS});
+
+    HWND window = create();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_HAS_WINDOWS});
+
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_DOES_NOT_EXIST});
+    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CANNOT_FIND_WND_CLASS});
+}
+
+// ---- Bad handles ----
+
+TEST_F(Winport, NullStaleAndForeignHandlesFailWithTheirErrorCodes)
+{
+    HWND window = create();
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof pfd;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglDeleteContext(context));
+    ASSERT_TRUE(DestroyWindow(window));
+    HWND liveWindow = create();
+    HDC liveDC = GetDC(liveWindow);
+    ASSERT_NE(liveDC, nullptr);
+
+    struct Handles {
+        const char* kind;
+        HWND window;
+        HDC dc;
+        HGLRC context;
+    };
+    const Handles kinds[] = {
+        {"null", nullptr, nullptr, nullptr},
+        {"stale", window, dc, context},
+        // A DC where a window belongs, a window where a DC belongs, a DC as a context.
+        {"foreign", reinterpret_cast<HWND>(liveDC), reinterpret_cast<HDC>(liveWindow),
+         reinterpret_cast<HGLRC>(liveDC)},
+        {"made up", reinterpret_cast<HWND>(0x1234567), reinterpret_cast<HDC>(0x7654321),
+         reinterpret_cast<HGLRC>(0xdeadbeef)},
+    };
+    struct Call {
+        const char* name;
+        std::function<LONG_PTR(const Handles&)> call;
+        DWORD error;
+    };
+    RECT rect;
+    MSG msg = {};
+    const Call calls[] = {
+        {"GetClientRect", [&](const Handles& h) { return GetClientRect(h.window, &rect); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"ShowWindow", [](const Handles& h) { return ShowWindow(h.window, SW_SHOW); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"UpdateWindow", [](const Handles& h) { return UpdateWindow(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"DestroyWindow", [](const Handles& h) { return DestroyWindow(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"IsIconic", [](const Handles& h) { return IsIconic(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"GetWindowLongPtrW",
+         [](const Handles& h) { return GetWindowLongPtrW(h.window, GWLP_USERDATA); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"SetWindowLongPtrW",
+         [](const Handles& h) { return SetWindowLongPtrW(h.window, GWLP_USERDATA, 1); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"SendMessageW", [](const Handles& h) { return SendMessageW(h.window, WM_USER, 0, 0); },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"GetDC", [](const Handles& h) { return reinterpret_cast<LONG_PTR>(GetDC(h.window)); },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"SwapBuffers", [](const Handles& h) { return SwapBuffers(h.dc); }, ERROR_INVALID_HANDLE},
+        {"ChoosePixelFormat", [&](const Handles& h) { return ChoosePixelFormat(h.dc, &pfd); }, ERROR_INVALID_HANDLE},
+        {"DescribePixelFormat", [&](const Handles& h) { return DescribePixelFormat(h.dc, 1, sizeof pfd, &pfd); },
+         ERROR_INVALID_HANDLE},
+        {"SetPixelFormat", [&](const Handles& h) { return SetPixelFormat(h.dc, 1, &pfd); }, ERROR_INVALID_HANDLE},
+        {"GetPixelFormat", [](const Handles& h) { return GetPixelFormat(h.dc); }, ERROR_INVALID_HANDLE},
+        {"wglCreateContext", [](const Handles& h) { return reinterpret_cast<LONG_PTR>(wglCreateContext(h.dc)); },
+         ERROR_INVALID_HANDLE},
+        {"wglDeleteContext", [](const Handles& h) { return wglDeleteContext(h.context); }, ERROR_INVALID_HANDLE},
+    };
+    for (const Handles& kind : kinds) {
+        for (const Call& call : calls) {
+            SCOPED_TRACE(std::string(kind.kind) + " " + call.name);
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(call.call(kind), 0);
+            EXPECT_EQ(GetLastError(), call.error);
+        }
+    }
+    // Only stale and foreign windows fail here: a null window means a thread message.
+    for (const Handles& kind : kinds) {
+        if (!kind.window)
+            continue;
+        SCOPED_TRACE(kind.kind);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(PostMessageW(kind.window, WM_USER, 0, 0));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+        msg.hwnd = kind.window;
+        EXPECT_EQ(DispatchMessageW(&msg), 0);
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+        EXPECT_FALSE(wglMakeCurrent(liveDC, kind.context));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_HANDLE});
+    }
+}
+
+TEST_F(Winport, NullHandlesThatMeanSomethingDoWhatWindowsDoes)
+{
+    EXPECT_EQ(DefWindowProcW(nullptr, WM_CLOSE, 0, 0), 0);
+    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_TRUE(PostMessageW(nullptr, WM_USER + 5, 5, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, nullptr);
+    EXPECT_EQ(msg.message, UINT{WM_USER + 5});
+    EXPECT_EQ(DispatchMessageW(&msg), 0) << "a thread message reaches no window";
+}
+
+// ---- Windows ----
+
+TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
+{
+    struct Case {
+        DWORD style;
+        BOOL menu;
+        RECT frame;  // what AdjustWindowRectEx adds to an empty rectangle
+    };
+    const Case cases[] = {
+        {WS_OVERLAPPEDWINDOW, FALSE, {-8, -31, 8, 8}},
+        {WS_OVERLAPPEDWINDOW, TRUE, {-8, -51, 8, 8}},
+        {WS_CAPTION | WS_SYSMENU, FALSE, {-3, -26, 3, 3}},
+        {WS_POPUP | WS_BORDER, FALSE, {-1, -1, 1, 1}},
+        {WS_POPUP, FALSE, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        RECT rect = {0, 0, 0, 0};
+        ASSERT_TRUE(AdjustWindowRectEx(&rect, c.style, c.menu, 0));
+        EXPECT_EQ(rect.left, c.frame.left);
+        EXPECT_EQ(rect.top, c.frame.top);
+        EXPECT_EQ(rect.right, c.frame.right);
+        EXPECT_EQ(rect.bottom, c.frame.bottom);
+    }
+
+    HWND window = createShown();
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 624);
+    EXPECT_EQ(client.bottom - client.top, 441);
+    EXPECT_EQ(xwin({"size", xId()}), "624 441") << "the X window is the client area";
+}
+
+TEST_F(Winport, UserDataHoldsAWholePointer)
+{
+    HWND window = create();
+    const auto value = static_cast<LONG_PTR>(0x123456789abcdef0);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0);
+    EXPECT_EQ(SetWindowLongPtrW(window, GWLP_USERDATA, value), 0);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), value);
+}
+
+TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
+{
+    HWND window = createShown();
+    const std::string id = xId();
+    auto sizeIs = [](WPARAM kind, LPARAM size) {
+        return [=](const Received& r) { return r.message == WM_SIZE && r.wParam == kind && r.lParam == size; };
+    };
+    struct Step {
+        std::vector<std::string> request;
+        WPARAM sizeKind;
+        LPARAM size;
+        LONG clientWidth;
+        LONG clientHeight;
+        bool iconic;
+    };
+    const Step steps[] = {
+        {{"resize", id, "300", "200"}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+        {{"iconify", id}, SIZE_MINIMIZED, 0, 0, 0, true},
+        {{"restore", id}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request[0]);
+        xwin(step.request);
+        ASSERT_TRUE(pumpUntil(sizeIs(step.sizeKind, step.size)));
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, step.clientWidth);
+        EXPECT_EQ(client.bottom, step.clientHeight);
+        EXPECT_EQ(IsIconic(window), step.iconic);
+    }
+    // What the server exposes again is painted again.
+    EXPECT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_PAINT; }));
+
+    xwin({"close", id});
+    EXPECT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
+    EXPECT_NE(lastOf(WM_CLOSE), nullptr);
+    EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
+}
+
+TEST_F(Winport, ExposedAreasArePainted)
+{
+    HWND window = createShown();
+    received.clear();
+    // Covering and uncovering the window makes the server expose it.
+    Display* display = winport::existingConnection()->display;
+    const ::Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 2000, 2000, 0, 0, 0);
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(display, cover);
+    XDestroyWindow(display, cover);
+    EXPECT_TRUE(pumpUntil([&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
+    const std::size_t first = received.size();
+    settle();
+    EXPECT_EQ(messagesSince(first), std::vector<UINT>{}) << "painted once, then valid";
+}
+
+// ---- Pixel formats and GL ----
+
+PIXELFORMATDESCRIPTOR shellRequest()
+{
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof pfd;
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE |
+                  PFD_SUPPORT_DIRECTDRAW;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cRedBits = pfd.cGreenBits = pfd.cBlueBits = 8;
+    pfd.cGreenShift = 8;
+    pfd.cAccumBits = 32;
+    pfd.cAccumRedBits = pfd.cAccumGreenBits = pfd.cAccumBlueBits = pfd.cAccumAlphaBits = 8;
+    pfd.cDepthBits = 24;
+    pfd.cStencilBits = 8;
+    return pfd;
+}
+
+int glInteger(GLenum name)
+{
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+TEST_F(Winport, TheShellsRequestGetsADoubleBufferedRgbaFormatWithDepthAndStencil)
+{
+    HDC dc = GetDC(create());
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    const int format = ChoosePixelFormat(dc, &pfd);
+    ASSERT_GT(format, 0);
+    const int count = DescribePixelFormat(dc, format, sizeof pfd, &pfd);
+    EXPECT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), count);
+    EXPECT_EQ(pfd.nSize, sizeof pfd);
+    EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_EQ(pfd.dwFlags & (PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL),
+              DWORD{PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL});
+    EXPECT_GE(pfd.cDepthBits, 24);
+    EXPECT_GE(pfd.cStencilBits, 8);
+    EXPECT_EQ(pfd.cRedBits, 8);
+    EXPECT_EQ(pfd.cGreenBits, 8);
+    EXPECT_EQ(pfd.cBlueBits, 8);
+    EXPECT_EQ(GetPixelFormat(dc), 0) << "none set yet";
+
+    for (int outside : {0, count + 1}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(DescribePixelFormat(dc, outside, sizeof pfd, &pfd), 0);
+    }
+}
+
+// Every distinct format, each on a window of its own: the context reports the
+// bit depths the description gives.
+TEST_F(Winport, DescriptionsAgreeWithTheContexts)
+{
+    HWND first = create();
+    const int count = DescribePixelFormat(GetDC(first), 1, 0, nullptr);
+    ASSERT_GT(count, 0);
+    DestroyWindow(first);
+    std::set<std::vector<unsigned char>> seen;
+    for (int format = 1; format <= count; ++format) {
+        HWND window = create();
+        HDC dc = GetDC(window);
+        PIXELFORMATDESCRIPTOR pfd;
+        ASSERT_EQ(DescribePixelFormat(dc, format, sizeof pfd, &pfd), count);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&pfd);
+        if (seen.insert(std::vector<unsigned char>(bytes, bytes + sizeof pfd)).second &&
+            pfd.iPixelType == PFD_TYPE_RGBA) {
+            SCOPED_TRACE(format);
+            ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+            HGLRC context = wglCreateContext(dc);
+            ASSERT_NE(context, nullptr);
+            ASSERT_TRUE(wglMakeCurrent(dc, context));
+            EXPECT_EQ(glInteger(GL_RED_BITS), pfd.cRedBits);
+            EXPECT_EQ(glInteger(GL_GREEN_BITS), pfd.cGreenBits);
+            EXPECT_EQ(glInteger(GL_BLUE_BITS), pfd.cBlueBits);
+            EXPECT_EQ(glInteger(GL_ALPHA_BITS), pfd.cAlphaBits);
+            EXPECT_EQ(glInteger(GL_DEPTH_BITS), pfd.cDepthBits);
+            EXPECT_EQ(glInteger(GL_STENCIL_BITS), pfd.cStencilBits);
+            EXPECT_EQ(glInteger(GL_ACCUM_RED_BITS), pfd.cAccumRedBits);
+            EXPECT_EQ(glInteger(GL_ACCUM_ALPHA_BITS), pfd.cAccumAlphaBits);
+            GLboolean doubleBuffered = GL_FALSE;
+            glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+            EXPECT_EQ(doubleBuffered == GL_TRUE, (pfd.dwFlags & PFD_DOUBLEBUFFER) != 0);
+            EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+            EXPECT_TRUE(wglDeleteContext(context));
+        }
+        DestroyWindow(window);
+    }
+    EXPECT_GT(seen.size(), 1u);
+}
+
+TEST_F(Winport, APixelFormatIsSetOncePerWindow)
+{
+    HDC dc = GetDC(create());
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    const int format = ChoosePixelFormat(dc, &pfd);
+    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
+    EXPECT_TRUE(SetPixelFormat(dc, format, &pfd)) << "the same format again";
+    const int other = format == 1 ? 2 : 1;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SetPixelFormat(dc, other, &pfd));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PIXEL_FORMAT});
+    EXPECT_EQ(GetPixelFormat(dc), format);
+}
+
+TEST_F(Winport, ContextsFollowWhatIsCurrent)
+{
+    HDC dc = GetDC(create());
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    ASSERT_EQ(wglCreateContext(dc), nullptr) << "no pixel format yet";
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PIXEL_FORMAT});
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_EQ(wglGetCurrentContext(), context);
+    EXPECT_EQ(wglGetCurrentDC(), dc);
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    // Deleting the current context leaves none current.
+    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(wglGetCurrentDC(), nullptr);
+}
+
+std::vector<unsigned char> pixelOf(const talo::image::Image& image, int x, int y)
+{
+    const auto* p = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                 static_cast<std::size_t>(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(Winport, SwapBuffersPresentsTheFrame)
+{
+    HWND window = createShown();
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    glClearColor(0.35f, 0.53f, 0.7f, 1);
+    const std::string png = talo::test::tempPath("swap.png");
+    // Windows of parallel tests may cover ours: the client raises it, and
+    // what comes out from under them is drawn again, as a program does.
+    talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
+    std::optional<int> status;
+    while (!(status = capture.wait(0))) {
+        pump();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(SwapBuffers(dc));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(status, 0) << capture.errors();
+    talo::image::Image image;
+    std::string error;
+    ASSERT_TRUE(talo::image::readPng(png, image, &error)) << error;
+    ASSERT_EQ(image.width, 624);
+    ASSERT_EQ(image.height, 441);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{623, 440}, std::pair{312, 220}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(pixelOf(image, x, y), (std::vector<unsigned char>{89, 135, 178, 255}));
+    }
+    std::remove(png.c_str());
+}
+
+TEST(WinportConnection, ALostServerEndsTheProcessWithOneLine)
+{
+    EXPECT_EXIT(
+        {
+            auto server = std::make_unique<talo::test::XServer>(std::vector<std::string>{});
+            setenv("DISPLAY", server->display().c_str(), 1);
+            WNDCLASSEXW windowClass = {};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.lpszClassName = L"lost";
+            RegisterClassExW(&windowClass);
+            HWND window = CreateWindowExW(0, L"lost", L"lost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                          640, 480, nullptr, nullptr, nullptr, nullptr);
+            if (!window)
+                std::exit(100);
+            ShowWindow(window, SW_SHOW);
+            server.reset();
+            MSG msg;
+            for (;;)
+                PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+        },
+        ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
+}
+
+}  // namespace
