@@ -152,29 +152,13 @@ WNDCLASSEXW traceClass(HINSTANCE instance)
     return windowClass;
 }
 
-// The request the shell makes.
+// The request the shell makes, field by field in declaration order: 32
+// colour bits, 8/8/8 RGB, 32 accumulation bits, 24 depth, 8 stencil.
 PIXELFORMATDESCRIPTOR shellPixelFormat()
 {
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE
-        | PFD_SUPPORT_DIRECTDRAW;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cRedBits = 8;
-    pfd.cGreenBits = 8;
-    pfd.cGreenShift = 8;
-    pfd.cBlueBits = 8;
-    pfd.cAccumBits = 32;
-    pfd.cAccumRedBits = 8;
-    pfd.cAccumGreenBits = 8;
-    pfd.cAccumBlueBits = 8;
-    pfd.cAccumAlphaBits = 8;
-    pfd.cDepthBits = 24;
-    pfd.cStencilBits = 8;
-    pfd.iLayerType = PFD_MAIN_PLANE;
-    return pfd;
+    return {static_cast<WORD>(sizeof(PIXELFORMATDESCRIPTOR)), 1,
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE | PFD_SUPPORT_DIRECTDRAW,
+        PFD_TYPE_RGBA, 32, 8, 0, 8, 8, 8, 0, 0, 0, 32, 8, 8, 8, 8, 24, 8, 0, PFD_MAIN_PLANE, 0, 0, 0, 0};
 }
 
 void printClientSize(HWND window)
