@@ -19,6 +19,10 @@ BUILD_PACKAGES=(
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64 googletest
   wine wine64
+  # Wine only recommends these, and apt-get here installs no recommends: its
+  # X driver loads the X extension libraries when it starts.
+  libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxxf86vm1 libxfixes3
+  fonts-wine
 )
 
 # apt-get install for the packages that are not installed yet; one update first.
