@@ -21,12 +21,14 @@ namespace {
 // Enough inputs that the compiler cannot fold a result, few enough to stay in L1.
 constexpr int inputCount = 64;
 
+// Each array starts on a cache line, so that neither library's matrices
+// straddle lines more than the other's.
 struct Inputs {
-    std::vector<Matrix4> matrices;
-    std::vector<glm::mat4> glmMatrices;
-    std::vector<Vector3> vectors;
-    std::vector<glm::vec3> glmVectors;
-    std::vector<float> angles;
+    alignas(64) Matrix4 matrices[inputCount];
+    alignas(64) glm::mat4 glmMatrices[inputCount];
+    alignas(64) Vector3 vectors[inputCount];
+    alignas(64) glm::vec3 glmVectors[inputCount];
+    alignas(64) float angles[inputCount];
 };
 
 const Inputs& inputs()
@@ -40,101 +42,97 @@ const Inputs& inputs()
             const Vector3 axis(component(random), component(random), component(random));
             Matrix4 m = rotate(axis, angle(random));
             m[3] = Vector4(component(random), component(random), component(random), 1.0f);
-            in.matrices.push_back(m);
-            glm::mat4 g;
+            in.matrices[i] = m;
             for (int c = 0; c < 4; ++c) {
                 for (int r = 0; r < 4; ++r) {
-                    g[c][r] = m[c][r];
+                    in.glmMatrices[i][c][r] = m[c][r];
                 }
             }
-            in.glmMatrices.push_back(g);
-            in.vectors.push_back(axis);
-            in.glmVectors.push_back(glm::vec3(axis.x, axis.y, axis.z));
-            in.angles.push_back(angle(random));
+            in.vectors[i] = axis;
+            in.glmVectors[i] = glm::vec3(axis.x, axis.y, axis.z);
+            in.angles[i] = angle(random);
         }
         return in;
     }();
     return generated;
 }
 
+// Runs one operation over every input per iteration; operation(i) returns
+// what must not be optimised away.
+template <typename Operation>
+void overInputs(benchmark::State& state, Operation operation)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < inputCount; ++i) {
+            auto result = operation(i);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+}
+
+int next(int i)
+{
+    return (i + 1) % inputCount;
+}
+
 void productTalo(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            Matrix4 product = in.matrices[i] * in.matrices[(i + 1) % inputCount];
-            benchmark::DoNotOptimize(product);
-        }
-    }
+    overInputs(state, [&](int i) { return in.matrices[i] * in.matrices[next(i)]; });
 }
 
 void productGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            glm::mat4 product = in.glmMatrices[i] * in.glmMatrices[(i + 1) % inputCount];
-            benchmark::DoNotOptimize(product);
-        }
-    }
+    overInputs(state, [&](int i) { return in.glmMatrices[i] * in.glmMatrices[next(i)]; });
 }
 
 void pointTransformTalo(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            Vector3 point = in.vectors[i] * in.matrices[(i + 1) % inputCount];
-            benchmark::DoNotOptimize(point);
-        }
-    }
+    overInputs(state, [&](int i) { return in.vectors[i] * in.matrices[next(i)]; });
 }
 
 void pointTransformGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            glm::vec3 point(in.glmMatrices[(i + 1) % inputCount] * glm::vec4(in.glmVectors[i], 1.0f));
-            benchmark::DoNotOptimize(point);
-        }
-    }
+    overInputs(state, [&](int i) {
+        return glm::vec3(in.glmMatrices[next(i)] * glm::vec4(in.glmVectors[i], 1.0f));
+    });
 }
 
 void rotateTalo(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            Matrix4 rotation = rotate(in.vectors[i], in.angles[i]);
-            benchmark::DoNotOptimize(rotation);
-        }
-    }
+    overInputs(state, [&](int i) { return rotate(in.vectors[i], in.angles[i]); });
 }
 
 void rotateGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            glm::mat4 rotation = glm::rotate(glm::mat4(1.0f), in.angles[i], in.glmVectors[i]);
-            benchmark::DoNotOptimize(rotation);
-        }
-    }
+    overInputs(state, [&](int i) {
+        return glm::rotate(glm::mat4(1.0f), in.angles[i], in.glmVectors[i]);
+    });
 }
+
+struct AxisAngle {
+    Vector3 axis;
+    float angle;
+};
+
+struct GlmAxisAngle {
+    glm::vec3 axis;
+    float angle;
+};
 
 void toAxisAngleTalo(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            Vector3 axis;
-            float angle;
-            toAxisAngle(in.matrices[i], axis, angle);
-            benchmark::DoNotOptimize(axis);
-            benchmark::DoNotOptimize(angle);
-        }
-    }
+    overInputs(state, [&](int i) {
+        AxisAngle result;
+        toAxisAngle(in.matrices[i], result.axis, result.angle);
+        return result;
+    });
 }
 
 // glm 0.9.9.8 (Debian 12) tests angleCos - 1 < epsilon on its general path,
@@ -150,15 +148,11 @@ void glmAxisAngle(const glm::mat4& m, glm::vec3& axis, float& angle)
 void toAxisAngleGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    for (auto _ : state) {
-        for (int i = 0; i < inputCount; ++i) {
-            glm::vec3 axis;
-            float angle;
-            glmAxisAngle(in.glmMatrices[i], axis, angle);
-            benchmark::DoNotOptimize(axis);
-            benchmark::DoNotOptimize(angle);
-        }
-    }
+    overInputs(state, [&](int i) {
+        GlmAxisAngle result;
+        glmAxisAngle(in.glmMatrices[i], result.axis, result.angle);
+        return result;
+    });
 }
 
 BENCHMARK(productTalo);

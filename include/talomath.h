@@ -62,6 +62,24 @@ inline Vector3 operator*(const Vector3& v, const float& s)
     return Vector3(v.x * s, v.y * s, v.z * s);
 }
 
+namespace talomathDetail {
+
+// Component i of a Vector4, writable or not. A switch rather than pointer
+// arithmetic from x: indexing past a single member is undefined, and with a
+// constant index this folds away.
+template <typename Vector>
+auto& component(Vector& v, std::uint32_t i)
+{
+    switch (i) {
+    case 0: return v.x;
+    case 1: return v.y;
+    case 2: return v.z;
+    default: return v.w;
+    }
+}
+
+} // namespace talomathDetail
+
 struct Vector4 {
     float x;
     float y;
@@ -74,29 +92,18 @@ struct Vector4 {
     // The number of components, not the Euclidean length.
     std::uint32_t length() const { return 4; }
 
-    // A switch rather than pointer arithmetic from x: indexing past a single
-    // member is undefined, and with a constant index this folds away.
     float& operator[](std::uint32_t i)
     {
         assert(i < this->length());
-        switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
-        default: return w;
-        }
+        return talomathDetail::component(*this, i);
     }
 
     const float& operator[](std::uint32_t i) const
     {
         assert(i < this->length());
-        switch (i) {
-        case 0: return x;
-        case 1: return y;
-        case 2: return z;
-        default: return w;
-        }
+        return talomathDetail::component(*this, i);
     }
+
 };
 
 inline Vector4 operator*(const Vector4& v, const float& s)
