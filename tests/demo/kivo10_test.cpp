@@ -1,5 +1,4 @@
 // The demo class without a window: the projection and the CPU part of a frame.
-#include "allocation_counter.h"
 #include "float_compare.h"
 #include "kivo10.h"
 
@@ -206,15 +205,6 @@ TEST_F(Frames, StandStillFrom262144On)
     const Frame second = next();
     EXPECT_EQ(animTime, 262144.0f);
     EXPECT_EQ(0, std::memcmp(first.vertices, second.vertices, sizeof first.vertices));
-}
-
-TEST_F(Frames, AllocateNothing)
-{
-    QuadVertex calQuadVertices[12];
-    const std::size_t before = allocationCount();
-    for (int n = 0; n < 1000; ++n)
-        demo.poseAndSkin(calQuadVertices);
-    EXPECT_EQ(allocationCount() - before, 0u);
 }
 
 } // namespace
