@@ -1,6 +1,7 @@
 // The math header beside glm, the library a user would pick instead, for the
 // four operations the animation runs per bone and vertex. After the runs it
 // prints each of our times over glm's with the goal for that operation.
+#include "ratio_reporter.h"
 #include "talomath.h"
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -10,11 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -164,54 +161,13 @@ BENCHMARK(rotateGlm);
 BENCHMARK(toAxisAngleTalo);
 BENCHMARK(toAxisAngleGlm);
 
-// The console report, then one line per operation: our time over glm's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the mean, which follows the single runs, wins.
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean)) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const struct {
-            const char* operation;
-            double goal;
-        } goals[] = {{"product", 1.0}, {"pointTransform", 1.25}, {"rotate", 1.5}, {"toAxisAngle", 1.5}};
-        for (const auto& goal : goals) {
-            const auto ours = times.find(std::string(goal.operation) + "Talo");
-            const auto theirs = times.find(std::string(goal.operation) + "Glm");
-            if (ours == times.end() || theirs == times.end()) {
-                continue;
-            }
-            const double ratio = ours->second / theirs->second;
-            std::printf("%-15s talomath / glm = %.2f (goal at most %.2f)%s\n", goal.operation, ratio,
-                        goal.goal, ratio <= goal.goal ? "" : ": missed");
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"product", "productTalo", "productGlm", 1.0},
+                                    {"point transform", "pointTransformTalo", "pointTransformGlm", 1.25},
+                                    {"rotate", "rotateTalo", "rotateGlm", 1.5},
+                                    {"toAxisAngle", "toAxisAngleTalo", "toAxisAngleGlm", 1.5}});
 }
