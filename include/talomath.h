@@ -66,7 +66,8 @@ namespace talomathDetail {
 
 // Component i of a Vector4, writable or not. A switch rather than pointer
 // arithmetic from x: indexing past a single member is undefined, and with a
-// constant index this folds away.
+// constant index this folds away. Without assertions an index past the end
+// reaches w rather than memory beyond the vector.
 template <typename Vector>
 auto& component(Vector& v, std::uint32_t i)
 {
@@ -103,7 +104,6 @@ struct Vector4 {
         assert(i < this->length());
         return talomathDetail::component(*this, i);
     }
-
 };
 
 inline Vector4 operator*(const Vector4& v, const float& s)
@@ -152,7 +152,8 @@ public:
         }
     }
 
-    // The number of columns.
+    // The number of columns. Without assertions an index past the end
+    // reaches the last column rather than memory beyond the matrix.
     std::uint32_t length() const { return 4; }
 
     Vector4& operator[](std::uint32_t i)
