@@ -259,4 +259,10 @@ const PixelFormat* pixelFormat(int index);
 // Makes no context current if the current one draws on this window.
 void releaseContextOf(WindowData& window);
 
+// ---- Frame capture (capture.cpp), set by TALO_CAPTURE_DIR and friends ----
+
+extern const bool captureEnabled;
+// Counts a presented frame and writes it out if it is one of those asked for.
+void captureBeforeSwap(WindowData& window);
+
 }  // namespace winport

@@ -146,6 +146,8 @@ BOOL WINAPI SwapBuffers(HDC dc)
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
+    if (captureEnabled)
+        captureBeforeSwap(*window);
     glXSwapBuffers(existingConnection()->display, window->glWindow);
     return TRUE;
 }

@@ -1,0 +1,70 @@
+// A program for the frame capture test: frame n has its top half red n and its
+// bottom half green, and the program ends when closed or after the frames
+// given on the command line, printing how many it presented.
+#include <windows.h>
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+LRESULT CALLBACK probeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void drawFrame(int frame, int width, int height)
+{
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, height / 2, width, height - height / 2);
+    glClearColor(static_cast<float>(frame % 256) / 255.0f, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, width, height / 2);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
+{
+    const long frames = std::wcstol(commandLine, nullptr, 10);
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = probeProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"capture probe";
+    RegisterClassExW(&windowClass);
+    HWND window = CreateWindowExW(0, L"capture probe", L"capture probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof pfd;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.cColorBits = 32;
+    if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd) || !wglMakeCurrent(dc, wglCreateContext(dc)))
+        return 2;
+    RECT client = {};
+    GetClientRect(window, &client);
+
+    int presented = 0;
+    MSG msg = {};
+    while (msg.message != WM_QUIT && presented < frames) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        } else {
+            drawFrame(presented, client.right, client.bottom);
+            SwapBuffers(dc);
+            ++presented;
+        }
+    }
+    std::printf("%d\n", presented);
+    return 0;
+}
