@@ -1,19 +1,38 @@
 // The demo built for Windows, run under Wine on the same X server as the
 // Linux tests: its window shows the demo's picture and closes as it should.
+#include "picture_checks.h"
 #include "process.h"
 #include "wine.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace talo::test {
 namespace {
 
 // Wine, with no window manager to draw a frame, gives the 640 x 480 window
 // a 4-pixel border and a 23-pixel caption of its own.
-const char* const wineClientSize = "632 453";
+constexpr int wineClientWidth = 632;
+constexpr int wineClientHeight = 453;
+
+// Far more frames than the loop draws before the capture.
+constexpr int searchedFrames = 100000;
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
 
 TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
 {
@@ -23,7 +42,35 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
     Process program(underWine("demo/talo_demo.exe"), wineEnvironment());
     const std::string id = findShellWindow(program.pid());
     ASSERT_FALSE(id.empty()) << program.errors();
-    EXPECT_EQ(xwin({"size", id}), wineClientSize);
+    EXPECT_EQ(xwin({"size", id}), std::to_string(wineClientWidth) + " " + std::to_string(wineClientHeight));
+
+    // Nothing captures frames under Wine, so the window is read back at
+    // whatever frame the loop has reached, once it has presented one; that
+    // must be one of the demo's frames, checked for the window's client size.
+    image::Image image;
+    const std::string picture = testing::TempDir() + "talo-wine-demo-" + std::to_string(getpid()) + ".png";
+    for (int attempt = 0; attempt < 50 && !sameColour(image, 10, 10, background, 1); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        xwin({"capture", id, picture});
+        std::string error;
+        EXPECT_TRUE(image::readPng(picture, image, &error)) << error;
+    }
+    std::remove(picture.c_str());
+    EXPECT_EQ(image.width, wineClientWidth);
+    EXPECT_EQ(image.height, wineClientHeight);
+    if (image.width > 0) {
+        FrameSequence frames;
+        int shownFrame = -1;
+        std::vector<std::string> closest;
+        for (int n = 0; n < searchedFrames && shownFrame < 0; ++n) {
+            const std::vector<std::string> mismatches = sceneMismatches(image, frames.next());
+            if (mismatches.empty())
+                shownFrame = n;
+            else if (closest.empty() || mismatches.size() < closest.size())
+                closest = mismatches;
+        }
+        EXPECT_GE(shownFrame, 0) << "no frame of the demo matches; the closest misses" << joined(closest);
+    }
 
     xwin({"close", id});
     const std::optional<int> status = program.wait(10);

@@ -1,0 +1,136 @@
+#include "picture_checks.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace talo::test {
+
+const Rgb yellow{255, 255, 0};
+const Rgb green{0, 255, 0};
+const Rgb blue{0, 0, 255};
+const Rgb background{89, 135, 178};
+
+FrameSequence::FrameSequence() { animTime = 0; }
+
+Scene FrameSequence::next()
+{
+    Scene scene;
+    demo.poseAndSkin(scene.vertices);
+    scene.boneMatrices[0] = demo.boneMatrices[0];
+    scene.boneMatrices[1] = demo.boneMatrices[1];
+    return scene;
+}
+
+Scene sceneOfFrame(int n)
+{
+    FrameSequence frames;
+    Scene scene = frames.next();
+    for (int i = 0; i < n; ++i)
+        scene = frames.next();
+    return scene;
+}
+
+Projection::Projection(int width, int height) : width(width), height(height)
+{
+    Kivo10(GetModuleHandleW(nullptr))
+        .perspective(45, static_cast<float>(width) / static_cast<float>(height), 0.1f, 100, matrix);
+}
+
+Pixel Projection::operator()(const Vector3& p) const
+{
+    const double z = static_cast<double>(p.z) - 15;
+    const double w = -z;
+    const double x = matrix[0] * static_cast<double>(p.x) / w;
+    const double y = matrix[5] * static_cast<double>(p.y) / w;
+    const double column = (x + 1) * width / 2;
+    const double fromBottom = (y + 1) * height / 2;
+    return {static_cast<int>(std::floor(column)), height - 1 - static_cast<int>(std::floor(fromBottom))};
+}
+
+Vector3 position(const QuadVertex& v) { return Vector3(v.pos[0], v.pos[1], v.pos[2]); }
+
+Vector3 between(const Vector3& a, const Vector3& b, float s)
+{
+    return Vector3(a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s);
+}
+
+Vector3 boneRow(int row)
+{
+    return Vector3(boneVertices[row][0], boneVertices[row][1], boneVertices[row][2]);
+}
+
+Vector3 boneVertex(int row, const Matrix4& bone) { return boneRow(row) * bone; }
+
+bool sameColour(const image::Image& image, int column, int row, const Rgb& colour, int tolerance)
+{
+    if (column < 0 || row < 0 || column >= image.width || row >= image.height)
+        return false;
+    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(row) * image.width + column) * 4];
+    return std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance &&
+           std::abs(p[2] - colour.b) <= tolerance && p[3] == 255;
+}
+
+bool colourNear(const image::Image& image, const Pixel& at, const Rgb& colour)
+{
+    for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+            if (sameColour(image, at.column + dc, at.row + dr, colour, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string describe(const Pixel& p)
+{
+    return "pixel (" + std::to_string(p.column) + ", " + std::to_string(p.row) + ")";
+}
+
+std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene)
+{
+    std::vector<std::string> mismatches;
+    const Projection project(image.width, image.height);
+    const int right = image.width - 11;
+    const int bottom = image.height - 11;
+    for (const Pixel corner : {Pixel{10, 10}, Pixel{right, 10}, Pixel{10, bottom}, Pixel{right, bottom}}) {
+        if (!sameColour(image, corner.column, corner.row, background, 1))
+            mismatches.push_back("no background at " + describe(corner));
+    }
+
+    // The bottom edge and the long edges of the lower bone, away from where
+    // they meet.
+    const Vector3 bottomLeft = position(scene.vertices[0]);
+    const Vector3 bottomRight = position(scene.vertices[1]);
+    for (const float s : {0.25f, 0.75f}) {
+        const Pixel p = project(between(bottomLeft, bottomRight, s));
+        if (!colourNear(image, p, yellow))
+            mismatches.push_back("no bottom edge at " + describe(p));
+    }
+    for (const auto& edge : {std::array<int, 2>{2, 3}, std::array<int, 2>{11, 12}}) {
+        const Pixel p = project(between(boneVertex(edge[0], scene.boneMatrices[0]),
+                                        boneVertex(edge[1], scene.boneMatrices[0]), 0.5f));
+        if (!colourNear(image, p, yellow))
+            mismatches.push_back("no lower bone at " + describe(p));
+    }
+
+    // Each quad's edges at their midpoints. An edge two quads share is drawn
+    // again by the later quad, in its colour.
+    const Rgb quadColour[3] = {yellow, green, blue};
+    for (int quad = 0; quad < 3; ++quad) {
+        for (int side = 0; side < 4; ++side) {
+            const int from = 4 * quad + side;
+            const int to = 4 * quad + (side + 1) % 4;
+            const bool sharedWithNext = quad < 2 && side == 2;
+            const Rgb expected = sharedWithNext ? quadColour[quad + 1] : quadColour[quad];
+            const Pixel p = project(between(position(scene.vertices[from]), position(scene.vertices[to]), 0.5f));
+            if (!colourNear(image, p, expected)) {
+                mismatches.push_back("quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" +
+                                     std::to_string(to) + " missing at " + describe(p));
+            }
+        }
+    }
+    return mismatches;
+}
+
+}  // namespace talo::test
