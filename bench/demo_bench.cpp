@@ -2,6 +2,7 @@
 // matrices, the skinning of the 12 vertices) beside the same steps written
 // with glm. After the runs it prints our time over glm's with the goal.
 #include "kivo10.h"
+#include "ratio_reporter.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,10 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -98,43 +96,9 @@ void frameGlm(benchmark::State& state)
 BENCHMARK(frameTalo);
 BENCHMARK(frameGlm);
 
-// The console report, then our time over glm's (the mean with repetitions).
-class FrameRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (times.count("frameTalo") == 0 || times.count("frameGlm") == 0)
-            return;
-        const double goal = 1.5;
-        const double ratio = times["frameTalo"] / times["frameGlm"];
-        std::printf("frame CPU work: ours / glm = %.2f (goal at most %.2f)%s\n", ratio, goal,
-                    ratio <= goal ? "" : ": missed");
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    FrameRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv, {{"frame CPU work", "frameTalo", "frameGlm", 1.5}});
 }
