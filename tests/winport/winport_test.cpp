@@ -645,16 +645,25 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     glClearColor(0.35f, 0.53f, 0.7f, 1);
     const std::string png = talo::test::tempPath("swap.png");
     // Windows of parallel tests may cover ours: the client raises it, and
-    // what comes out from under them is drawn again, as a program does.
-    talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
+    // what comes out from under them is drawn again, as a program does. A
+    // window mapped over ours meanwhile makes it try again.
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(dc));
+    glFinish();
+    settle();
     std::optional<int> status;
-    while (!(status = capture.wait(0))) {
-        pump();
-        glClear(GL_COLOR_BUFFER_BIT);
-        ASSERT_TRUE(SwapBuffers(dc));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string errors;
+    for (int attempt = 0; attempt < 10 && status != 0; ++attempt) {
+        talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
+        while (!(status = capture.wait(0))) {
+            pump();
+            glClear(GL_COLOR_BUFFER_BIT);
+            ASSERT_TRUE(SwapBuffers(dc));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        errors = capture.errors();
     }
-    ASSERT_EQ(status, 0) << capture.errors();
+    ASSERT_EQ(status, 0) << errors;
     talo::image::Image image;
     std::string error;
     ASSERT_TRUE(talo::image::readPng(png, image, &error)) << error;
