@@ -57,6 +57,10 @@ public:
 
     void close() { PostMessageW(this->hWnd, WM_CLOSE, 0, 0); }
 
+    // Hands a message straight to events, as the platform does for the
+    // messages it sends.
+    LRESULT deliver(UINT message, WPARAM wParam, LPARAM lParam) { return events(message, wParam, lParam); }
+
     using App::destroyOpenGL;
     using App::hDC;
     using App::height;

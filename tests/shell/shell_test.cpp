@@ -253,6 +253,18 @@ TEST_F(Shell, IconifiedWindowHasNoAreaAndKeepsRendering)
     EXPECT_NE(minimized, app->log.end());
 }
 
+// A WM_SIZE while hWnd is still null (as during CreateWindowExW): the
+// client-rectangle query fails, so the size is 0 x 0 rather than whatever
+// the rectangle held, and without a context no viewport is set.
+TEST_F(Shell, SizeMessageBeforeTheWindowGivesNoArea)
+{
+    app->width = 640;
+    app->height = 480;
+    EXPECT_EQ(app->deliver(WM_SIZE, SIZE_RESTORED, MAKELPARAM(624, 441)), 0);
+    EXPECT_EQ(app->width, 0);
+    EXPECT_EQ(app->height, 0);
+}
+
 // Teardown leaves no context current and deletes it, releases the DC, and
 // then fails to unregister the class: the window it never destroys still
 // uses it. UnregisterClassW is its last call, so its error is the last one.
