@@ -1,64 +1,19 @@
 // The layer's own code allocates nothing per pass of a message loop. Every
 // heap allocation of the process is counted, C and C++ alike: Xlib and Mesa
-// allocate with malloc, so replacing operator new alone would miss them.
+// allocate with malloc, so counting operator new alone would miss them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <GL/gl.h>
 
+#include "heap_counter.h"
 #include "internal.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <vector>
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// glibc lets a program replace its allocator; these count and forward.
-extern "C" {
-void* malloc(std::size_t size)
-{
-    ++allocations;
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size)
-{
-    ++allocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* pointer, std::size_t size)
-{
-    ++allocations;
-    return __libc_realloc(pointer, size);
-}
-void* memalign(std::size_t alignment, std::size_t size)
-{
-    ++allocations;
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
-int posix_memalign(void** pointer, std::size_t alignment, std::size_t size)
-{
-    *pointer = memalign(alignment, size);
-    return *pointer ? 0 : ENOMEM;
-}
-void free(void* pointer) { __libc_free(pointer); }
-}
 
 namespace {
 
@@ -118,7 +73,7 @@ TEST_F(Allocations, NoneInPeekingAnEmptyQueueAndDispatching)
     for (const Case c : {Case{"empty queue", false}, Case{"posted message", true}}) {
         SCOPED_TRACE(c.name);
         MSG msg = {window, WM_USER, 0, 0, 0, {0, 0}};
-        const long before = allocations;
+        const std::size_t before = heapAllocations();
         for (int i = 0; i < passes; ++i) {
             if (c.post)
                 PostMessageW(window, WM_USER, 0, 0);
@@ -127,16 +82,16 @@ TEST_F(Allocations, NoneInPeekingAnEmptyQueueAndDispatching)
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        EXPECT_EQ(allocations - before, 0);
+        EXPECT_EQ(heapAllocations() - before, 0u);
     }
 }
 
 // The count that most frames show; a frame now and then also counts an
 // allocation of one of Mesa's worker threads.
-long usualCount(const std::vector<long>& counts)
+std::size_t usualCount(const std::vector<std::size_t>& counts)
 {
-    std::map<long, int> frequency;
-    for (long count : counts)
+    std::map<std::size_t, int> frequency;
+    for (std::size_t count : counts)
         ++frequency[count];
     return std::max_element(frequency.begin(), frequency.end(),
                             [](const auto& a, const auto& b) { return a.second < b.second; })
@@ -150,17 +105,17 @@ TEST_F(Allocations, SwapBuffersAllocatesWhatTheBareGlxSwapDoes)
     constexpr int frames = 200;
     Display* display = winport::existingConnection()->display;
     const ::Window drawable = winport::windowOfDC(dc)->glWindow;
-    std::vector<long> ours, bare;
+    std::vector<std::size_t> ours, bare;
     for (int i = 0; i < frames; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);
-        const long beforeOurs = allocations;
+        const std::size_t beforeOurs = heapAllocations();
         SwapBuffers(dc);
-        ours.push_back(allocations - beforeOurs);
+        ours.push_back(heapAllocations() - beforeOurs);
 
         glClear(GL_COLOR_BUFFER_BIT);
-        const long beforeBare = allocations;
+        const std::size_t beforeBare = heapAllocations();
         glXSwapBuffers(display, drawable);
-        bare.push_back(allocations - beforeBare);
+        bare.push_back(heapAllocations() - beforeBare);
     }
     EXPECT_EQ(usualCount(ours), usualCount(bare));
 }

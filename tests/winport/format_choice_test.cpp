@@ -1,5 +1,6 @@
 // The closest-format choice on made-up formats: no X server needed.
 #include "format_choice.h"
+#include "shell_request.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,6 @@ namespace {
 
 using winport::chooseFormat;
 using winport::FormatTraits;
-
-// What the shell asks for: double-buffered RGBA, 32 colour bits, 8/8/8,
-// 32 accumulation bits, depth 24, stencil 8.
-PIXELFORMATDESCRIPTOR shellRequest()
-{
-    PIXELFORMATDESCRIPTOR request = {};
-    request.nSize = sizeof request;
-    request.nVersion = 1;
-    request.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE |
-                      PFD_SUPPORT_DIRECTDRAW;
-    request.iPixelType = PFD_TYPE_RGBA;
-    request.cColorBits = 32;
-    request.cRedBits = request.cGreenBits = request.cBlueBits = 8;
-    request.cAccumBits = 32;
-    request.cDepthBits = 24;
-    request.cStencilBits = 8;
-    return request;
-}
 
 // Double-buffered RGBA8 with depth 24 and stencil 8: what Mesa offers.
 FormatTraits rgba8(int depth = 24, int stencil = 8)

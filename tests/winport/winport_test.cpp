@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include "internal.h"
+#include "shell_request.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -436,6 +437,38 @@ TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
     EXPECT_EQ(xwin({"size", xId()}), "624 441") << "the X window is the client area";
 }
 
+// What window managers and our test client read, the title in UTF-8.
+TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
+{
+    HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Display* display = winport::existingConnection()->display;
+    const ::Window xWindow = winport::findWindow(window)->xWindow;
+    auto property = [&](const char* name) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, xWindow, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data);
+        std::string bytes;
+        if (data && format == 8)
+            bytes.assign(reinterpret_cast<const char*>(data), count);
+        else if (data && format == 32)
+            bytes = std::to_string(*reinterpret_cast<const unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return bytes;
+    };
+    const std::string utf8 = "Fen\xc3\xaatre \xe2\x9c\x93 \xf0\x9f\x98\x80";
+    EXPECT_EQ(property("WM_NAME"), utf8);
+    EXPECT_EQ(property("_NET_WM_NAME"), utf8);
+    EXPECT_EQ(property("WM_CLASS"), std::string("winport test\0winport test\0", 26));
+    EXPECT_EQ(property("_NET_WM_PID"), std::to_string(getpid()));
+    EXPECT_EQ(property("WM_PROTOCOLS"), std::to_string(XInternAtom(display, "WM_DELETE_WINDOW", False)));
+}
+
 TEST_F(Winport, UserDataHoldsAWholePointer)
 {
     HWND window = create();
@@ -503,24 +536,6 @@ TEST_F(Winport, ExposedAreasArePainted)
 }
 
 // ---- Pixel formats and GL ----
-
-PIXELFORMATDESCRIPTOR shellRequest()
-{
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof pfd;
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE |
-                  PFD_SUPPORT_DIRECTDRAW;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cRedBits = pfd.cGreenBits = pfd.cBlueBits = 8;
-    pfd.cGreenShift = 8;
-    pfd.cAccumBits = 32;
-    pfd.cAccumRedBits = pfd.cAccumGreenBits = pfd.cAccumBlueBits = pfd.cAccumAlphaBits = 8;
-    pfd.cDepthBits = 24;
-    pfd.cStencilBits = 8;
-    return pfd;
-}
 
 int glInteger(GLenum name)
 {

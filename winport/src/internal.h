@@ -195,6 +195,11 @@ inline HWND handleOf(const WindowData* window) { return static_cast<HWND>(window
 inline WindowData* windowOfDC(HDC dc) { return windows.find(dc, HandleType::DeviceContext); }
 inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.handleOf(window, HandleType::DeviceContext)); }
 
+// The same lookups for an API call: a failed one sets the call's error,
+// ERROR_INVALID_WINDOW_HANDLE for a window, ERROR_INVALID_HANDLE for a DC.
+WindowData* liveWindow(HWND handle);
+WindowData* liveWindowOfDC(HDC dc);
+
 // The window and the X window it owns (top level or GL child), or nullptr.
 WindowData* windowOfX(::Window xWindow);
 

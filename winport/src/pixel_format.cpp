@@ -207,10 +207,8 @@ using namespace winport;
 
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
-    if (!windowOfDC(dc)) {
-        setError(ERROR_INVALID_HANDLE);
+    if (!liveWindowOfDC(dc))
         return 0;
-    }
     if (!request) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -234,10 +232,8 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR description)
 {
-    if (!windowOfDC(dc)) {
-        setError(ERROR_INVALID_HANDLE);
+    if (!liveWindowOfDC(dc))
         return 0;
-    }
     int count = 0;
     if (!pixelFormats(count)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
@@ -256,11 +252,9 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
 
 int WINAPI GetPixelFormat(HDC dc)
 {
-    WindowData* window = windowOfDC(dc);
-    if (!window) {
-        setError(ERROR_INVALID_HANDLE);
+    WindowData* window = liveWindowOfDC(dc);
+    if (!window)
         return 0;
-    }
     if (!window->pixelFormat)
         setError(ERROR_INVALID_PIXEL_FORMAT);
     return window->pixelFormat;
@@ -270,11 +264,9 @@ int WINAPI GetPixelFormat(HDC dc)
 // window of the format's visual, which GL draws on.
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
 {
-    WindowData* window = windowOfDC(dc);
-    if (!window) {
-        setError(ERROR_INVALID_HANDLE);
+    WindowData* window = liveWindowOfDC(dc);
+    if (!window)
         return FALSE;
-    }
     if (window->pixelFormat) {
         if (window->pixelFormat == format)
             return TRUE;

@@ -58,40 +58,24 @@ bool takePaint(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT f
     return found;
 }
 
-// The first CARD32 of a property, or -1 when it is not there.
-long firstCard32(Display* display, ::Window xWindow, Atom property, Atom type)
+// Calls visit with each 32-bit item of a window property of the given type.
+template <typename Visit>
+void forEachItem(Display* display, ::Window xWindow, Atom property, Atom type, Visit visit)
 {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(display, xWindow, property, 0, 1, False, type, &actualType, &format, &count, &remaining,
-                           &data) == Success &&
-        data && format == 32 && count > 0)
-        value = reinterpret_cast<long*>(data)[0];
-    if (data)
-        XFree(data);
-    return value;
-}
-
-bool hasAtom(Display* display, ::Window xWindow, Atom property, Atom wanted)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, xWindow, property, 0, 64, False, XA_ATOM, &actualType, &format, &count,
+    if (XGetWindowProperty(display, xWindow, property, 0, 64, False, type, &actualType, &format, &count,
                            &remaining, &data) == Success &&
         data && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        // Xlib hands 32-bit items over as longs.
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < count; ++i)
-            found = found || atoms[i] == wanted;
+            visit(items[i], i);
     }
     if (data)
         XFree(data);
-    return found;
 }
 
 // ICCCM WM_STATE values.
@@ -131,11 +115,18 @@ void handleEvent(Connection& c, const XEvent& event)
         return;
     case PropertyNotify:
         if (event.xproperty.atom == c.wmState && event.xproperty.state == PropertyNewValue) {
-            const long state = firstCard32(c.display, window->xWindow, c.wmState, c.wmState);
+            long state = -1;
+            forEachItem(c.display, window->xWindow, c.wmState, c.wmState, [&](unsigned long item, unsigned long index) {
+                if (index == 0)
+                    state = static_cast<long>(item);
+            });
             if (state == iconicState || state == normalState)
                 setIconic(*window, state == iconicState);
         } else if (event.xproperty.atom == c.netWmState) {
-            setIconic(*window, hasAtom(c.display, window->xWindow, c.netWmState, c.netWmStateHidden));
+            bool hidden = false;
+            forEachItem(c.display, window->xWindow, c.netWmState, XA_ATOM,
+                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c.netWmStateHidden; });
+            setIconic(*window, hidden);
         }
         return;
     case ClientMessage:
@@ -223,11 +214,9 @@ using namespace winport;
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return 0;
-    }
     return send(*window, message, wParam, lParam);
 }
 
@@ -235,11 +224,9 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
 {
     ThreadQueue* queue = &currentQueue();
     if (handle) {
-        WindowData* window = findWindow(handle);
-        if (!window) {
-            setError(ERROR_INVALID_WINDOW_HANDLE);
+        WindowData* window = liveWindow(handle);
+        if (!window)
             return FALSE;
-        }
         queue = window->queue;
     }
     if (!queue->posted.push(MSG{handle, message, wParam, lParam, messageTime(), {0, 0}})) {
@@ -288,10 +275,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd)
         return 0;
-    WindowData* window = findWindow(msg->hwnd);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(msg->hwnd);
+    if (!window)
         return 0;
-    }
     return send(*window, msg->message, msg->wParam, msg->lParam);
 }

@@ -45,11 +45,9 @@ using namespace winport;
 
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
-    WindowData* window = windowOfDC(dc);
-    if (!window) {
-        setError(ERROR_INVALID_HANDLE);
+    WindowData* window = liveWindowOfDC(dc);
+    if (!window)
         return nullptr;
-    }
     const PixelFormat* format = pixelFormat(window->pixelFormat);
     if (!format) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
@@ -137,11 +135,9 @@ HDC WINAPI wglGetCurrentDC(void) { return findContext(current.context) ? current
 
 BOOL WINAPI SwapBuffers(HDC dc)
 {
-    WindowData* window = windowOfDC(dc);
-    if (!window) {
-        setError(ERROR_INVALID_HANDLE);
+    WindowData* window = liveWindowOfDC(dc);
+    if (!window)
         return FALSE;
-    }
     if (!window->glWindow) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;

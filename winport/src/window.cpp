@@ -181,6 +181,22 @@ void release(WindowData& window)
 
 }  // namespace
 
+WindowData* liveWindow(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (!window)
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
+}
+
+WindowData* liveWindowOfDC(HDC dc)
+{
+    WindowData* window = windowOfDC(dc);
+    if (!window)
+        setError(ERROR_INVALID_HANDLE);
+    return window;
+}
+
 WindowData* windowOfX(::Window xWindow)
 {
     WindowData* found = nullptr;
@@ -420,11 +436,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
 BOOL WINAPI DestroyWindow(HWND handle)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     if (window->destroying)
         return TRUE;
     window->destroying = true;
@@ -442,11 +456,9 @@ BOOL WINAPI DestroyWindow(HWND handle)
 
 BOOL WINAPI ShowWindow(HWND handle, int command)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     const bool wasVisible = window->visible;
     Display* display = existingConnection()->display;
     auto alive = [&] { return findWindow(handle) == window; };
@@ -501,11 +513,9 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
 
 BOOL WINAPI UpdateWindow(HWND handle)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     // Straight to the window procedure, not through the queue.
     if (window->updatePending)
         send(*window, WM_PAINT, 0, 0);
@@ -523,22 +533,18 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
         });
         return TRUE;
     }
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     invalidate(*window, rect, erase);
     return TRUE;
 }
 
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     if (!rect) {
         setError(ERROR_NOACCESS);
         return FALSE;
@@ -549,11 +555,9 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
 
 BOOL WINAPI IsIconic(HWND handle)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return FALSE;
-    }
     return window->iconic;
 }
 
@@ -573,11 +577,9 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return 0;
-    }
     switch (index) {
     case GWLP_USERDATA:
         return window->userData;
@@ -601,11 +603,9 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
 // Only the user data and the window procedure can be changed.
 LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return 0;
-    }
     LONG_PTR previous = 0;
     switch (index) {
     case GWLP_USERDATA:
@@ -630,11 +630,9 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 {
     if (!handle)
         return 0;
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return 0;
-    }
     switch (message) {
     case WM_NCCREATE:
     case WM_NCACTIVATE:
@@ -683,11 +681,9 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 
 HDC WINAPI GetDC(HWND handle)
 {
-    WindowData* window = findWindow(handle);
-    if (!window) {
-        setError(ERROR_INVALID_WINDOW_HANDLE);
+    WindowData* window = liveWindow(handle);
+    if (!window)
         return nullptr;
-    }
     return dcOf(window);
 }
 
