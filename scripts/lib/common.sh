@@ -12,7 +12,7 @@ BUILD_PACKAGES=(
   libgtest-dev libbenchmark-dev libglm-dev
   libx11-dev libgl-dev libglx-dev libopengl-dev libgl1-mesa-dri libglx-mesa0
   libpng-dev libgif-dev
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 # The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).

@@ -1,0 +1,124 @@
+// scripts/run: on a machine without a display it draws one whole turn on an
+// Xvfb of its own and writes it as a GIF and a PNG; it says why when the demo
+// cannot start.
+#include "gif_decode.h"
+#include "process.h"
+#include "talo_image.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace talo::test {
+namespace {
+
+const std::string buildFolder = "TALO_BUILD_DIR=" TALO_BUILD_DIR;
+
+std::string outputFolder()
+{
+    return ::testing::TempDir() + "talo_run_" + std::to_string(getpid());
+}
+
+image::Image readCapture(const std::string& path)
+{
+    image::Image picture;
+    std::string error;
+    EXPECT_TRUE(image::readPng(path, picture, &error)) << error;
+    return picture;
+}
+
+void expectSamePixels(const image::Image& actual, const image::Image& expected)
+{
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    EXPECT_TRUE(actual.rgba == expected.rgba);
+}
+
+TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
+{
+    const std::string out = outputFolder();
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY", buildFolder}, 240);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.output.find("wrote " + out + "/demo.gif\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("wrote " + out + "/demo.png\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.errors.find("capturing frames: 87/87\n"), std::string::npos) << run.errors;
+
+    DecodedGif gif;
+    ASSERT_NO_FATAL_FAILURE(decodeGif(out + "/demo.gif", gif));
+    ASSERT_EQ(gif.frames.size(), 87u);
+    EXPECT_EQ(gif.delays, std::vector<int>(87, 4));
+    EXPECT_EQ(gif.loopCount, 0) << "loops for ever";
+    EXPECT_FALSE(gif.hasLocalTables);
+    // Background, yellow, green and blue: nothing is blended, nothing dithered.
+    EXPECT_EQ(gif.palette.size(), 4u);
+    EXPECT_EQ(coloursOf(gif.frames).size(), 4u);
+
+    // GIF frame k is presented frame 5k.
+    struct Case {
+        int gifFrame;
+        const char* capture;
+    };
+    const Case cases[] = {{0, "frame-000000.png"}, {20, "frame-000100.png"}, {86, "frame-000430.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        expectSamePixels(gif.frames[c.gifFrame], readCapture(out + "/frames/" + c.capture));
+    }
+    expectSamePixels(readCapture(out + "/demo.png"), readCapture(out + "/frames/frame-000000.png"));
+}
+
+TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
+{
+    const XServer withoutGlx({"-extension", "GLX"});
+    ASSERT_FALSE(withoutGlx.display().empty());
+    const std::string out = outputFolder();
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out},
+                                  {"DISPLAY=" + withoutGlx.display(), buildFolder}, 120);
+    ASSERT_TRUE(run.status.has_value());
+    EXPECT_NE(*run.status, 0);
+    EXPECT_NE(run.errors.find("offers no GLX"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("run: the demo failed with status 2\n"), std::string::npos) << run.errors;
+}
+
+// On a desktop: the window, and the demo's status once it is closed. The
+// X server is the test's own, so the title alone finds the window.
+TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
+{
+    const XServer desktop({});
+    ASSERT_FALSE(desktop.display().empty());
+    ASSERT_EQ(setenv("DISPLAY", desktop.display().c_str(), 1), 0);
+    Process run({TALO_RUN_SCRIPT}, {buildFolder});
+    const std::string id = xwin({"find", "--title", "TALOWinApp", "--viewable", "--timeout", "60"});
+    ASSERT_FALSE(id.empty()) << run.errors();
+    xwin({"close", id});
+    const std::optional<int> status = run.wait(10);
+    ASSERT_TRUE(status.has_value()) << "still running after the close";
+    EXPECT_EQ(*status, 0) << run.errors();
+}
+
+TEST(RunScript, RejectsOptionsItCannotUse)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--frames", "0"}, 1, "run: --frames takes a whole number above 0, not '0'\n"},
+        {{"--step", "x"}, 1, "run: --step takes a whole number above 0, not 'x'\n"},
+        {{"--out"}, 1, "run: --out needs a folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> argv{TALO_RUN_SCRIPT};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const Finished run = runToEnd(argv, {buildFolder}, 30);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.errors, c.reason);
+    }
+}
+
+} // namespace
+} // namespace talo::test
