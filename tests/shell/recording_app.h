@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <functional>
@@ -26,7 +28,9 @@ public:
         int height;
     };
 
-    Recording() : App(GetModuleHandleW(nullptr)) {}
+    // A loop that stops rendering never reaches the deadline check in render:
+    // the process then ends on SIGALRM instead of hanging the test run.
+    Recording() : App(GetModuleHandleW(nullptr)) { alarm(60); }
 
     // Called after each frame with the number of frames drawn so far.
     std::function<void(int frame)> onFrame;
