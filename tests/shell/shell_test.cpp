@@ -98,12 +98,10 @@ TEST_F(Shell, RoutesEveryMessageAfterCreateToEvents)
     app->onFrame = [&](int) { app->close(); };
     ASSERT_EQ(app->run(640, 480), 0);
 
-    for (const UINT early : {WM_GETMINMAXINFO, WM_NCCREATE, WM_CREATE}) {
-        SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << early);
-        const auto first = findEvent(early);
-        // WM_GETMINMAXINFO may come again later, but not before WM_SHOWWINDOW.
-        EXPECT_TRUE(first == app->log.end() || first > findEvent(WM_SHOWWINDOW));
-    }
+    EXPECT_FALSE(received(WM_NCCREATE));
+    EXPECT_FALSE(received(WM_CREATE));
+    // Sizing may ask for WM_GETMINMAXINFO again later, but not before showing.
+    EXPECT_GT(findEvent(WM_GETMINMAXINFO), findEvent(WM_SHOWWINDOW));
     const auto init = std::find_if(app->log.begin(), app->log.end(),
                                    [](const Entry& e) { return e.hook == Hook::init; });
     EXPECT_LT(findEvent(WM_SHOWWINDOW), init);
