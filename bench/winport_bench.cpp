@@ -8,11 +8,9 @@
 #include <GL/gl.h>
 
 #include "internal.h"
+#include "ratio_reporter.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -97,54 +95,15 @@ BENCHMARK(xPending);
 BENCHMARK(swapBuffers);
 BENCHMARK(glxSwapBuffers);
 
-// The console report, then each layer call's time over the bare call's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || mean))
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        struct Pair {
-            const char* ours;
-            const char* bare;
-            double goal;
-        };
-        for (const Pair& pair : {Pair{"peekMessageEmptyQueue", "xPending", 1.1},
-                                 Pair{"swapBuffers", "glxSwapBuffers", 1.1}}) {
-            if (times.count(pair.ours) == 0 || times.count(pair.bare) == 0)
-                continue;
-            const double ratio = times[pair.ours] / times[pair.bare];
-            std::printf("%s / %s = %.3f (goal at most %.2f)%s\n", pair.ours, pair.bare, ratio, pair.goal,
-                        ratio <= pair.goal ? "" : ": missed");
-        }
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     if (!layer().display) {
         std::fprintf(stderr, "winport_bench: needs an X display with GLX\n");
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"empty queue", "peekMessageEmptyQueue", "xPending", 1.1},
+                                    {"presenting", "swapBuffers", "glxSwapBuffers", 1.1}});
 }
