@@ -535,6 +535,52 @@ TEST_F(Winport, ExposedAreasArePainted)
     EXPECT_EQ(messagesSince(first), std::vector<UINT>{}) << "painted once, then valid";
 }
 
+TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
+{
+    struct Case {
+        int stockBrush;
+        LRESULT erased;
+        unsigned long grey;  // of the pixel afterwards, the default visual's 8 bits per channel
+    };
+    const Case cases[] = {{WHITE_BRUSH, 1, 0xff}, {GRAY_BRUSH, 1, 0x80}, {BLACK_BRUSH, 1, 0x00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stockBrush);
+        const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpszClassName = name.c_str();
+        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(c.stockBrush));
+        ASSERT_NE(RegisterClassExW(&windowClass), 0);
+        HWND window = CreateWindowExW(0, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                      nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+        settle();
+        // Something else drawn there first, which erasing must cover.
+        Display* display = winport::existingConnection()->display;
+        const ::Window xWindow = winport::findWindow(window)->xWindow;
+        GC gc = XCreateGC(display, xWindow, 0, nullptr);
+        XSetForeground(display, gc, 0x123456);
+        XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
+        XFreeGC(display, gc);
+        EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), c.erased);
+        XImage* image = XGetImage(display, xWindow, 10, 10, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, c.grey * 0x010101);
+        XDestroyImage(image);
+    }
+    // No brush, no erasing: the window procedure has to do it.
+    WNDCLASSEXW bare = {};
+    bare.cbSize = sizeof bare;
+    bare.lpfnWndProc = DefWindowProcW;
+    bare.lpszClassName = L"no brush";
+    ASSERT_NE(RegisterClassExW(&bare), 0);
+    HWND window = CreateWindowExW(0, L"no brush", L"no brush", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                  nullptr);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
+}
+
 // ---- Pixel formats and GL ----
 
 int glInteger(GLenum name)
