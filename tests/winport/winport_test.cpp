@@ -688,6 +688,35 @@ TEST_F(Winport, ContextsFollowWhatIsCurrent)
     EXPECT_EQ(wglGetCurrentDC(), nullptr);
 }
 
+int errorsSeenByTheProgram = 0;
+int programErrorHandler(Display*, XErrorEvent*)
+{
+    ++errorsSeenByTheProgram;
+    return 0;
+}
+
+// The X window is destroyed behind the layer's back, so creating the GL
+// window in it fails on the server: that is SetPixelFormat's failure, and
+// the program's own error handler neither sees it nor stays replaced.
+TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
+{
+    HWND window = create();
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    const int format = ChoosePixelFormat(dc, &pfd);
+    Display* display = winport::existingConnection()->display;
+    XDestroyWindow(display, winport::findWindow(window)->xWindow);
+    XSync(display, False);
+    XSetErrorHandler(programErrorHandler);
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SetPixelFormat(dc, format, &pfd));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_GEN_FAILURE});
+    EXPECT_EQ(GetPixelFormat(dc), 0);
+    EXPECT_EQ(XSetErrorHandler(nullptr), &programErrorHandler);
+    EXPECT_EQ(errorsSeenByTheProgram, 0);
+}
+
 std::vector<unsigned char> pixelOf(const talo::image::Image& image, int x, int y)
 {
     const auto* p = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
