@@ -267,6 +267,12 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
+// WINDOWPOS flags.
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+
 // PeekMessageW.
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001

@@ -443,7 +443,7 @@ BOOL WINAPI DestroyWindow(HWND handle)
         return TRUE;
     window->destroying = true;
     if (window->visible) {
-        WINDOWPOS position = positionOf(handle, *window, 0x0080 /* SWP_HIDEWINDOW */);
+        WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
         send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
         send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     }
@@ -466,7 +466,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
         if (!wasVisible)
             return FALSE;
         send(*window, WM_SHOWWINDOW, FALSE, 0);
-        WINDOWPOS position = positionOf(handle, *window, 0x0080 /* SWP_HIDEWINDOW */);
+        WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
         if (alive())
             send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
         if (!alive())
@@ -484,7 +484,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
 
     // Windows sends the first WM_SIZE and WM_MOVE from here, after
     // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
-    WINDOWPOS position = positionOf(handle, *window, 0x0043 /* SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE */);
+    WINDOWPOS position = positionOf(handle, *window, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
     send(*window, WM_SHOWWINDOW, TRUE, 0);
     if (alive())
         send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
