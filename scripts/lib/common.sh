@@ -10,7 +10,7 @@ die() {
 BUILD_PACKAGES=(
   cmake make g++ pkg-config
   libgtest-dev libbenchmark-dev libglm-dev
-  libx11-dev libgl-dev libglx-dev libopengl-dev libgl1-mesa-dri libglx-mesa0
+  libx11-dev libxcomposite-dev libgl-dev libglx-dev libopengl-dev libgl1-mesa-dri libglx-mesa0
   libpng-dev libgif-dev
   xvfb xauth x11-utils
 )

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <algorithm>
 #include <chrono>
@@ -356,52 +357,6 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / maximum);
 }
 
-struct Area {
-  int left, top, width, height;
-  bool overlaps(const Area& other) const {
-    return left < other.left + other.width && other.left < left + width &&
-           top < other.top + other.height && other.top < top + height;
-  }
-};
-
-// The viewable top-level window stacked above the one holding `window` that
-// overlaps `area` (root coordinates), or None.
-Window coveringWindow(Connection& x, Window window, const Area& area) {
-  const Window root = DefaultRootWindow(x.display);
-  Window topLevel = window;
-  Window parent = None;
-  std::vector<Window> children;
-  while (x.queryTree(topLevel, parent, children) && parent != root && parent != None)
-    topLevel = parent;
-  if (!x.queryTree(root, parent, children)) return None;
-  const auto self = std::find(children.begin(), children.end(), topLevel);
-  Window cover = None;
-  for (auto above = self == children.end() ? self : self + 1;
-       above != children.end() && cover == None; ++above) {
-    XWindowAttributes sibling{};
-    if (XGetWindowAttributes(x.display, *above, &sibling) && sibling.map_state == IsViewable &&
-        sibling.c_class == InputOutput &&
-        area.overlaps({sibling.x, sibling.y, sibling.width + 2 * sibling.border_width,
-                       sibling.height + 2 * sibling.border_width}))
-      cover = *above;
-  }
-  // A sibling that went away meanwhile covers nothing.
-  lastErrorCode = Success;
-  return cover;
-}
-
-// XGetImage reads the screen, not the window: tests running side by side put
-// windows over each other, so a covered window is raised first.
-void uncover(Connection& x, Window window, const Area& area) {
-  if (coveringWindow(x, window, area) == None) return;
-  XRaiseWindow(x.display, window);
-  x.sync("capture " + hexId(window));
-  // A program that draws every pass repaints what was hidden within a frame or two.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  if (const Window cover = coveringWindow(x, window, area))
-    fail("capture " + hexId(window) + ": window stays covered by " + hexId(cover));
-}
-
 int captureWindow(Window window, const std::string& path) {
   Connection x;
   const XWindowAttributes attributes = x.attributes(window);
@@ -411,14 +366,13 @@ int captureWindow(Window window, const std::string& path) {
   if (visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32))
     fail("capture " + hexId(window) + ": needs a 24- or 32-bit TrueColor visual, has depth " +
          std::to_string(attributes.depth));
-  Area area{0, 0, attributes.width, attributes.height};
-  Window child = None;
-  XTranslateCoordinates(x.display, window, attributes.root, 0, 0, &area.left, &area.top, &child);
-  const Area screen{0, 0, WidthOfScreen(attributes.screen), HeightOfScreen(attributes.screen)};
-  if (area.left < 0 || area.top < 0 || area.left + area.width > screen.width ||
-      area.top + area.height > screen.height)
-    fail("capture " + hexId(window) + ": window is not wholly on the screen");
-  uncover(x, window, area);
+  // XGetImage of a plain window reads the screen, where the windows of tests
+  // running side by side may cover it. Redirected, the window keeps its
+  // whole content off screen; the program's next frames (or the server's
+  // background) fill it.
+  XCompositeRedirectWindow(x.display, window, CompositeRedirectAutomatic);
+  x.sync("capture " + hexId(window));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   XImage* image = XGetImage(x.display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);

@@ -223,15 +223,25 @@ TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
   std::vector<std::uint8_t> expected;
   for (int i = 0; i < 200 * 150; ++i) expected.insert(expected.end(), {0x20, 0x80, 0xE0, 255});
 
-  for (const bool covered : {false, true}) {
-    SCOPED_TRACE(covered ? "under another window" : "alone");
-    // Away from the origin, where the windows of tests running beside this one open.
+  // The capture holds the whole window wherever it is and whatever lies over it.
+  struct Case {
+    const char* name;
+    int x, y;
+    bool covered;
+  };
+  const Case cases[] = {
+      {"alone", 1000, 800, false},
+      {"under another window", 1000, 800, true},
+      {"partly off the screen", 1200, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const Window window =
-        makeWindow({uniqueTitle("xwin capture"), false, true, pixel, 1000, 800});
+        makeWindow({uniqueTitle("xwin capture"), false, true, pixel, c.x, c.y});
     mapAndWait(window);
     Window cover = None;
-    if (covered) {
-      cover = makeWindow({uniqueTitle("xwin cover"), false, true, coverPixel, 1050, 850});
+    if (c.covered) {
+      cover = makeWindow({uniqueTitle("xwin cover"), false, true, coverPixel, c.x + 50, c.y + 50});
       mapAndWait(cover);
     }
 
@@ -265,9 +275,6 @@ TEST_F(Xwin, CloseDeliversWmDeleteWindow) {
 TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
   const Window unmapped = makeWindow({uniqueTitle("xwin unmapped")});
   const Window deaf = makeWindow({uniqueTitle("xwin deaf"), false, false});
-  const Window offScreen =
-      makeWindow({uniqueTitle("xwin off screen"), false, true, 0, 1200, 100});
-  mapAndWait(offScreen);
   const Window gone = makeWindow({uniqueTitle("xwin gone")});
   XDestroyWindow(display, gone);
   XSync(display, False);
@@ -282,7 +289,6 @@ TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
       {"close " + hexId(gone), "", 1, "no window"},
       {"close " + hexId(deaf), "", 1, "does not take WM_DELETE_WINDOW"},
       {"capture " + hexId(unmapped) + " unused.png", "", 1, "not viewable"},
-      {"capture " + hexId(offScreen) + " unused.png", "", 1, "not wholly on the screen"},
       {"size " + hexId(unmapped), "env -u DISPLAY", 1, "cannot open display"},
       {"resize " + hexId(unmapped) + " 0 10", "", 2, "bad size"},
       {"size nonsense", "", 2, "bad window id"},
