@@ -734,25 +734,17 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     glClearColor(0.35f, 0.53f, 0.7f, 1);
     const std::string png = talo::test::tempPath("swap.png");
-    // Windows of parallel tests may cover ours: the client raises it, and
-    // what comes out from under them is drawn again, as a program does. A
-    // window mapped over ours meanwhile makes it try again.
-    glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(SwapBuffers(dc));
-    glFinish();
-    settle();
+    // The client reads the window's off-screen copy, which fills from the
+    // frames presented while it waits, as a program presents them.
+    talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
     std::optional<int> status;
-    std::string errors;
-    for (int attempt = 0; attempt < 10 && status != 0; ++attempt) {
-        talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
-        while (!(status = capture.wait(0))) {
-            pump();
-            glClear(GL_COLOR_BUFFER_BIT);
-            ASSERT_TRUE(SwapBuffers(dc));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        errors = capture.errors();
+    while (!(status = capture.wait(0))) {
+        pump();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(SwapBuffers(dc));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    const std::string errors = capture.errors();
     ASSERT_EQ(status, 0) << errors;
     talo::image::Image image;
     std::string error;
