@@ -8,6 +8,7 @@
 //   <phase> peek <code> <name> [arguments]   returned by PeekMessageW
 //   <phase> call <what> <result> [error]     a call's result (and GetLastError)
 //   <phase> wait                             the window waits to be closed
+//   <phase> timeout                          no WM_QUIT came within 20 seconds
 #include <windows.h>
 
 #include <chrono>
