@@ -47,7 +47,7 @@ class Xwin : public ::testing::Test {
     if (display) XCloseDisplay(display);
   }
 
-  struct WindowSpec {
+  struct WindowOptions {
     std::string title;
     bool netWmNameOnly = false;  // title in _NET_WM_NAME alone, not WM_NAME
     bool takesDelete = true;
@@ -56,21 +56,21 @@ class Xwin : public ::testing::Test {
     int y = 0;
   };
 
-  Window makeWindow(const WindowSpec& spec) {
-    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), spec.x, spec.y,
-                                              200, 150, 0, 0, spec.pixel);
+  Window makeWindow(const WindowOptions& options) {
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), options.x, options.y,
+                                              200, 150, 0, 0, options.pixel);
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);
-    if (spec.netWmNameOnly)
+    if (options.netWmNameOnly)
       XChangeProperty(display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(spec.title.data()),
-                      static_cast<int>(spec.title.size()));
+                      PropModeReplace, reinterpret_cast<const unsigned char*>(options.title.data()),
+                      static_cast<int>(options.title.size()));
     else
-      XStoreName(display, window, spec.title.c_str());
+      XStoreName(display, window, options.title.c_str());
     const long pid = getpid();
     XChangeProperty(display, window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     Atom deleteWindow = atom("WM_DELETE_WINDOW");
-    if (spec.takesDelete) XSetWMProtocols(display, window, &deleteWindow, 1);
+    if (options.takesDelete) XSetWMProtocols(display, window, &deleteWindow, 1);
     XSync(display, False);
     return window;
   }
