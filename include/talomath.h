@@ -246,19 +246,13 @@ inline Matrix4 operator*(const Matrix4& a, const Matrix4& b)
     const Vector4 srcA1 = a[1];
     const Vector4 srcA2 = a[2];
     const Vector4 srcA3 = a[3];
-    const Vector4 srcB0 = b[0];
-    const Vector4 srcB1 = b[1];
-    const Vector4 srcB2 = b[2];
-    const Vector4 srcB3 = b[3];
-    const auto combine = [&](const Vector4& srcBi) {
-        return ((srcA0 * srcBi[0] + srcA1 * srcBi[1]) + srcA2 * srcBi[2]) + srcA3 * srcBi[3];
-    };
+    const Vector4 srcB[4] = {b[0], b[1], b[2], b[3]};
 
     Matrix4 res;
-    res[0] = combine(srcB0);
-    res[1] = combine(srcB1);
-    res[2] = combine(srcB2);
-    res[3] = combine(srcB3);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        res[i] = ((srcA0 * srcB[i][0] + srcA1 * srcB[i][1]) + srcA2 * srcB[i][2]) +
+                 srcA3 * srcB[i][3];
+    }
     return res;
 }
 
