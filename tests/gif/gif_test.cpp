@@ -2,6 +2,7 @@
 #include "talo_gif.h"
 #include "talo_image.h"
 #include "gif_decode.h"
+#include "process.h"
 #include "test_support.h"
 
 #include <gif_lib.h>
@@ -23,8 +24,7 @@ using talo::test::coloursOf;
 using talo::test::decodeGif;
 using talo::test::DecodedGif;
 using talo::test::rgbOf;
-using talo::test::CommandResult;
-using talo::test::runCommand;
+using talo::test::Finished;
 using talo::test::tempPath;
 
 // Colour number i of a set of distinct colours with every channel in use.
@@ -131,33 +131,39 @@ TEST(WriteGif, RejectsFramesItCannotKeepExactly) {
   std::remove(tempPath("bad.gif").c_str());
 }
 
-CommandResult runPngs2gif(const std::string& arguments) {
-  return runCommand(TALO_PNGS2GIF " " + arguments);
+Finished runPngs2gif(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{TALO_PNGS2GIF};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return talo::test::runToEnd(argv);
 }
 
 TEST(Pngs2gif, EncodesThePngsInTheOrderGiven) {
   const std::vector<Image> frames = syntheticFrames(4, 3);
-  std::string inputs;
+  std::vector<std::string> inputs;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const std::string png = tempPath("frame" + std::to_string(i) + ".png");
     std::string error;
     ASSERT_TRUE(talo::image::writePng(png, frames[i].width, frames[i].height,
                                       frames[i].rgba.data(), frames[i].width * 4, &error))
         << error;
-    inputs += " " + png;
+    inputs.push_back(png);
   }
   struct Case {
-    const char* options;
+    std::vector<std::string> options;
     int delay;
     int loopCount;
   };
-  const Case cases[] = {{"", 4, 0}, {"--delay 7 --no-loop", 7, -1}};
+  const Case cases[] = {{{}, 4, 0}, {{"--delay", "7", "--no-loop"}, 7, -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options);
+    SCOPED_TRACE("delay " + std::to_string(c.delay));
     const std::string gif = tempPath("tool.gif");
-    const CommandResult result = runPngs2gif(std::string(c.options) + " " + gif + inputs);
-    ASSERT_EQ(result.status, 0) << result.output;
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(gif);
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const Finished result = runPngs2gif(arguments);
+    ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "");
     DecodedGif decoded;
     decodeGif(gif, decoded);
     std::remove(gif.c_str());
@@ -174,23 +180,25 @@ TEST(Pngs2gif, EncodesThePngsInTheOrderGiven) {
 TEST(Pngs2gif, FailsWithOneLineSayingWhy) {
   const std::string missing = tempPath("missing.png");
   struct Case {
-    std::string arguments;
+    std::vector<std::string> arguments;
     int status;
     std::string reason;
   };
+  const std::string out = tempPath("out.gif");
   const Case cases[] = {
-      {tempPath("out.gif") + " " + missing, 1, missing},
-      {tempPath("out.gif"), 2, "needs an output GIF and at least one PNG"},
-      {"--delay soon " + tempPath("out.gif") + " " + missing, 2, "bad delay \"soon\""},
-      {"--fast " + tempPath("out.gif") + " " + missing, 2, "unknown option --fast"},
+      {{out, missing}, 1, missing},
+      {{out}, 2, "needs an output GIF and at least one PNG"},
+      {{"--delay", "soon", out, missing}, 2, "bad delay \"soon\""},
+      {{"--fast", out, missing}, 2, "unknown option --fast"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const CommandResult result = runPngs2gif(c.arguments);
+    SCOPED_TRACE(c.reason);
+    const Finished result = runPngs2gif(c.arguments);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output.rfind("pngs2gif: ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("pngs2gif: ", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
   }
 }
 

@@ -1,4 +1,5 @@
 // The X test client against plain Xlib windows that the test makes itself.
+#include "process.h"
 #include "talo_image.h"
 #include "test_support.h"
 
@@ -18,12 +19,15 @@
 
 namespace {
 
-using talo::test::CommandResult;
-using talo::test::runCommand;
+using talo::test::Finished;
+using talo::test::Process;
 using talo::test::tempPath;
 
-CommandResult runXwin(const std::string& arguments, const std::string& environment = "") {
-  return runCommand(environment + " " TALO_XWIN " " + arguments);
+Finished runXwin(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> argv{TALO_XWIN};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return talo::test::runToEnd(argv, environment);
 }
 
 std::string hexId(Window window) {
@@ -129,9 +133,8 @@ TEST_F(Xwin, FindMatchesEitherTitlePropertyAndThePid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Window window = makeWindow({c.title, c.netWmNameOnly});
-    const CommandResult found =
-        runXwin("find --title '" + c.title + "' --pid " + std::to_string(getpid()));
-    EXPECT_EQ(found.status, 0) << found.output;
+    const Finished found = runXwin({"find", "--title", c.title, "--pid", std::to_string(getpid())});
+    EXPECT_EQ(found.status, 0) << found.errors;
     EXPECT_EQ(found.output, hexId(window) + "\n");
     XDestroyWindow(display, window);
   }
@@ -142,42 +145,42 @@ TEST_F(Xwin, FindFailsWhenNothingMatchesInTime) {
   const Window window = makeWindow({title});
   struct Case {
     const char* name;
-    std::string arguments;
+    std::vector<std::string> options;
   };
   const Case cases[] = {
-      {"other pid", "--title '" + title + "' --pid " + std::to_string(getpid() + 1)},
-      {"title prefix", "--title '" + title.substr(0, title.size() - 1) + "'"},
-      {"not mapped", "--title '" + title + "' --viewable"},
+      {"other pid", {"--title", title, "--pid", std::to_string(getpid() + 1)}},
+      {"title prefix", {"--title", title.substr(0, title.size() - 1)}},
+      {"not mapped", {"--title", title, "--viewable"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandResult found = runXwin("find " + c.arguments + " --timeout 0.2");
+    std::vector<std::string> arguments{"find", "--timeout", "0.2"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Finished found = runXwin(arguments);
     EXPECT_EQ(found.status, 1);
-    EXPECT_NE(found.output.find("xwin: no window titled"), std::string::npos) << found.output;
+    EXPECT_EQ(found.output, "");
+    EXPECT_EQ(found.errors.rfind("xwin: no window titled", 0), 0u) << found.errors;
   }
   XDestroyWindow(display, window);
 }
 
 TEST_F(Xwin, FindWaitsForTheWindowToAppear) {
   const std::string title = uniqueTitle("xwin find waits");
-  FILE* pipe = popen((TALO_XWIN " find --timeout 5 --title '" + title + "'").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  Process finder({TALO_XWIN, "find", "--timeout", "5", "--title", title});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const Window window = makeWindow({title});
-  char line[64] = "";
-  EXPECT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-  EXPECT_EQ(pclose(pipe), 0);
-  EXPECT_EQ(line, hexId(window) + "\n");
+  EXPECT_EQ(finder.wait(10), 0) << finder.errors();
+  EXPECT_EQ(finder.output(), hexId(window) + "\n");
 }
 
 TEST_F(Xwin, ResizeSetsTheSizeThatSizePrints) {
   const Window window = makeWindow({uniqueTitle("xwin resize")});
-  ASSERT_EQ(runXwin("resize " + hexId(window) + " 123 45").status, 0);
+  ASSERT_EQ(runXwin({"resize", hexId(window), "123", "45"}).status, 0);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   EXPECT_EQ(attributes.width, 123);
   EXPECT_EQ(attributes.height, 45);
-  const CommandResult size = runXwin("size " + hexId(window));
+  const Finished size = runXwin({"size", hexId(window)});
   EXPECT_EQ(size.status, 0);
   EXPECT_EQ(size.output, "123 45\n");
 }
@@ -192,7 +195,7 @@ TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager) {
   XSync(display, False);
   const unsigned long hidden = atom("_NET_WM_STATE_HIDDEN");
 
-  ASSERT_EQ(runXwin("iconify " + hexId(window)).status, 0);
+  ASSERT_EQ(runXwin({"iconify", hexId(window)}).status, 0);
   EXPECT_EQ(mapState(window), IsUnmapped);
   EXPECT_EQ(property32(window, atom("WM_STATE"), atom("WM_STATE")),
             (std::vector<unsigned long>{3, None}));  // IconicState
@@ -200,7 +203,7 @@ TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager) {
   std::sort(aboveAndHidden.begin(), aboveAndHidden.end());
   EXPECT_EQ(netWmState(window), aboveAndHidden);
 
-  ASSERT_EQ(runXwin("restore " + hexId(window)).status, 0);
+  ASSERT_EQ(runXwin({"restore", hexId(window)}).status, 0);
   EXPECT_EQ(mapState(window), IsViewable);
   EXPECT_EQ(property32(window, atom("WM_STATE"), atom("WM_STATE")),
             (std::vector<unsigned long>{1, None}));  // NormalState
@@ -246,8 +249,8 @@ TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
     }
 
     const std::string path = tempPath("xwin_capture.png");
-    const CommandResult captured = runXwin("capture " + hexId(window) + " " + path);
-    ASSERT_EQ(captured.status, 0) << captured.output;
+    const Finished captured = runXwin({"capture", hexId(window), path});
+    ASSERT_EQ(captured.status, 0) << captured.errors;
     talo::image::Image image;
     std::string error;
     ASSERT_TRUE(talo::image::readPng(path, image, &error)) << error;
@@ -262,7 +265,7 @@ TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
 
 TEST_F(Xwin, CloseDeliversWmDeleteWindow) {
   const Window window = makeWindow({uniqueTitle("xwin close")});
-  ASSERT_EQ(runXwin("close " + hexId(window)).status, 0);
+  ASSERT_EQ(runXwin({"close", hexId(window)}).status, 0);
   // xwin synced its send, so the event reached us before our own sync returns.
   XSync(display, False);
   XEvent event{};
@@ -279,30 +282,31 @@ TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
   XDestroyWindow(display, gone);
   XSync(display, False);
   struct Case {
-    std::string arguments;
-    std::string environment;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;  // as Process takes it: "NAME" unsets NAME
     int status;
     std::string reason;
   };
   const Case cases[] = {
-      {"size " + hexId(gone), "", 1, "no window " + hexId(gone)},
-      {"close " + hexId(gone), "", 1, "no window"},
-      {"close " + hexId(deaf), "", 1, "does not take WM_DELETE_WINDOW"},
-      {"capture " + hexId(unmapped) + " unused.png", "", 1, "not viewable"},
-      {"size " + hexId(unmapped), "env -u DISPLAY", 1, "cannot open display"},
-      {"resize " + hexId(unmapped) + " 0 10", "", 2, "bad size"},
-      {"size nonsense", "", 2, "bad window id"},
-      {"size", "", 2, "size takes 1 operand"},
-      {"find --pid 1", "", 2, "find needs --title"},
-      {"minimise " + hexId(unmapped), "", 2, "unknown command"},
+      {{"size", hexId(gone)}, {}, 1, "no window " + hexId(gone)},
+      {{"close", hexId(gone)}, {}, 1, "no window"},
+      {{"close", hexId(deaf)}, {}, 1, "does not take WM_DELETE_WINDOW"},
+      {{"capture", hexId(unmapped), "unused.png"}, {}, 1, "not viewable"},
+      {{"size", hexId(unmapped)}, {"DISPLAY"}, 1, "cannot open display"},
+      {{"resize", hexId(unmapped), "0", "10"}, {}, 2, "bad size"},
+      {{"size", "nonsense"}, {}, 2, "bad window id"},
+      {{"size"}, {}, 2, "size takes 1 operand"},
+      {{"find", "--pid", "1"}, {}, 2, "find needs --title"},
+      {{"minimise", hexId(unmapped)}, {}, 2, "unknown command"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.environment + " xwin " + c.arguments);
-    const CommandResult result = runXwin(c.arguments, c.environment);
+    SCOPED_TRACE("xwin " + c.arguments[0] + ": " + c.reason);
+    const Finished result = runXwin(c.arguments, c.environment);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output.rfind("xwin: ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("xwin: ", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
   }
 }
 
