@@ -42,9 +42,14 @@ std::vector<Received> received;
 UINT refusedMessage = WM_NULL;
 LRESULT refusal = 0;
 
+// Read during WM_CREATE: its CREATESTRUCTW lives only inside CreateWindowExW.
+LPVOID creationParameter = nullptr;
+
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     received.push_back({window, message, wParam, lParam});
+    if (message == WM_CREATE)
+        creationParameter = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
     if (message == refusedMessage)
         return refusal;
     return DefWindowProcW(window, message, wParam, lParam);
@@ -191,9 +196,7 @@ TEST_F(Winport, CreateCarriesTheCreationParameter)
 {
     int param = 0;
     ASSERT_NE(create(&param), nullptr);
-    const Received* createMessage = lastOf(WM_CREATE);
-    ASSERT_NE(createMessage, nullptr);
-    EXPECT_EQ(reinterpret_cast<const CREATESTRUCTW*>(createMessage->lParam)->lpCreateParams, &param);
+    EXPECT_EQ(creationParameter, &param);
 }
 
 TEST_F(Winport, CreationRefusedByTheWindowProcedureGivesNoWindow)
