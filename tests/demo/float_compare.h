@@ -1,29 +1,16 @@
-// Comparisons of floats in units in the last place.
+// Matrices against sixteen doubles given column by column, in units in the
+// last place or as absolute differences.
 #pragma once
+
+#include "float_bits.h"
+#include "talomath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#include "talomath.h"
-
-// Floats mapped to integers in the order of their values, so that
-// neighbouring floats differ by one (and +0 and -0 are equal).
-inline std::int64_t orderedBits(float value)
-{
-    std::int32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) : bits;
-}
-
-inline std::int64_t ulpDistance(float a, float b)
-{
-    return std::abs(orderedBits(a) - orderedBits(b));
-}
 
 // The largest distance in ulps between the elements of m and the nearest
-// floats to the sixteen doubles given column by column.
+// floats to the doubles.
 inline std::int64_t maxUlpDistance(const Matrix4& m, const double (&columns)[16])
 {
     std::int64_t worst = 0;
