@@ -9,6 +9,7 @@
 
 #include "heap_counter.h"
 #include "internal.h"
+#include "off_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +34,7 @@ protected:
         window = CreateWindowExW(0, L"allocations", L"allocations", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
+        keepOffScreen(window);
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
         dc = GetDC(window);

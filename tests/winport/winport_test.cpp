@@ -13,6 +13,7 @@
 #include <GL/gl.h>
 
 #include "internal.h"
+#include "off_screen.h"
 #include "shell_request.h"
 
 #include <chrono>
@@ -92,15 +93,22 @@ protected:
     // The title names the process, so parallel tests never find each other's windows.
     static std::wstring title() { return L"winport test " + std::to_wstring(getpid()); }
 
-    static HWND create(LPVOID param = nullptr)
+    // Off screen unless a test needs what the screen does: expose a window
+    // that is mapped again.
+    enum class Placement { OffScreen, OnScreen };
+
+    static HWND create(LPVOID param = nullptr, Placement placement = Placement::OffScreen)
     {
-        return CreateWindowExW(0, className, title().c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                               640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), param);
+        HWND window = CreateWindowExW(0, className, title().c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), param);
+        if (window && placement == Placement::OffScreen)
+            keepOffScreen(window);
+        return window;
     }
 
-    static HWND createShown()
+    static HWND createShown(Placement placement = Placement::OffScreen)
     {
-        HWND window = create();
+        HWND window = create(nullptr, placement);
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
         settle();
@@ -483,7 +491,9 @@ TEST_F(Winport, UserDataHoldsAWholePointer)
 
 TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
 {
-    HWND window = createShown();
+    // Only extra WM_PAINTs can come from other tests' windows here, and
+    // every step waits for its own message.
+    HWND window = createShown(Placement::OnScreen);
     const std::string id = xId();
     auto sizeIs = [](WPARAM kind, LPARAM size) {
         return [=](const Received& r) { return r.message == WM_SIZE && r.wParam == kind && r.lParam == size; };
@@ -524,14 +534,9 @@ TEST_F(Winport, ExposedAreasArePainted)
 {
     HWND window = createShown();
     received.clear();
-    // Covering and uncovering the window makes the server expose it.
-    Display* display = winport::existingConnection()->display;
-    const ::Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 2000, 2000, 0, 0, 0);
-    XSetWindowAttributes attributes = {};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(display, cover, CWOverrideRedirect, &attributes);
-    XMapRaised(display, cover);
-    XDestroyWindow(display, cover);
+    // The server exposes the window as if it had been uncovered, without
+    // covering the windows of other tests.
+    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->xWindow, 0, 0, 0, 0, True);
     EXPECT_TRUE(pumpUntil([&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
     settle();
@@ -558,6 +563,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         HWND window = CreateWindowExW(0, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
                                       nullptr, nullptr);
         ASSERT_NE(window, nullptr);
+        keepOffScreen(window);
         ShowWindow(window, SW_SHOW);
         settle();
         // Something else drawn there first, which erasing must cover.
