@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace talo::test {
@@ -67,6 +68,8 @@ TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
         expectSamePixels(gif.frames[c.gifFrame], readCapture(out + "/frames/" + c.capture));
     }
     expectSamePixels(readCapture(out + "/demo.png"), readCapture(out + "/frames/frame-000000.png"));
+    // Kept when an assertion above stopped the test, to be looked at.
+    std::filesystem::remove_all(out);
 }
 
 TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
