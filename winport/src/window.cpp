@@ -1,4 +1,4 @@
-// WindowData classes, windows as X windows, their default processing and DCs.
+// Window classes, windows as X windows, their default processing and DCs.
 #include "internal.h"
 
 #include <X11/Xatom.h>
