@@ -190,6 +190,7 @@ TEST(Pngs2gif, FailsWithOneLineSayingWhy) {
       {{out}, 2, "needs an output GIF and at least one PNG"},
       {{"--delay", "soon", out, missing}, 2, "bad delay \"soon\""},
       {{"--fast", out, missing}, 2, "unknown option --fast"},
+      {{"--delay"}, 2, "--delay needs a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     }
     if (option == "--no-loop") {
       options.loop = false;
-    } else if (option == "--delay" && next + 1 < argc) {
+    } else if (option == "--delay") {
+      if (next + 1 == argc) badUsage("--delay needs a number of centiseconds");
       const char* value = argv[++next];
       char* end = nullptr;
       const long delay = std::strtol(value, &end, 10);
