@@ -1,6 +1,6 @@
 // Keyframe interpolation and the demo's key poses.
 #include "float_compare.h"
-#include "kivo10.h"
+#include "kivo10_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -201,12 +201,7 @@ TEST(Interpolate, KeysWithinTheHalfTurnThresholdTurnByPiTimesT)
 
 class Keys : public testing::Test {
 protected:
-    struct Probe : Kivo10 {
-        Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
-        using Kivo10::animation;
-        using Kivo10::boneMatrices;
-    };
-    Probe demo;
+    Kivo10Probe demo;
 };
 
 TEST_F(Keys, AreSetAtConstruction)

@@ -1,20 +1,15 @@
 // The CPU part of a frame (pose, offsets, bone matrices, the copy and the
 // skinning) allocates nothing, C or C++.
 #include "heap_counter.h"
-#include "kivo10.h"
+#include "kivo10_probe.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Probe : Kivo10 {
-    Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
-    using Kivo10::poseAndSkin;
-};
-
 TEST(Frames, AllocateNothing)
 {
-    Probe demo;
+    Kivo10Probe demo;
     QuadVertex calQuadVertices[12];
     animTime = 0;
     const std::size_t before = heapAllocations();

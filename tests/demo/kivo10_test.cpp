@@ -1,6 +1,6 @@
 // The demo class without a window: the projection and the CPU part of a frame.
 #include "float_compare.h"
-#include "kivo10.h"
+#include "kivo10_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,9 @@ namespace {
 const double sqrt2 = std::sqrt(2.0);
 const double sqrt3 = std::sqrt(3.0);
 
-struct Probe : Kivo10 {
-    Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
-    using Kivo10::animation;
-    using Kivo10::boneMatrices;
-    using Kivo10::poseAndSkin;
-};
-
 TEST(Perspective, WritesTheFiveElementsOfTheProjection)
 {
-    Probe demo;
+    Kivo10Probe demo;
     float matrix[16] = {};
     demo.perspective(45, 1, 0.1f, 100, matrix);
     const double expected[16] = {1 + sqrt2, 0, 0, 0,  0, 1 + sqrt2, 0, 0,
@@ -35,7 +28,7 @@ TEST(Perspective, WritesTheFiveElementsOfTheProjection)
 
 TEST(Perspective, LeavesTheOtherElementsAsTheyWere)
 {
-    Probe demo;
+    Kivo10Probe demo;
     float zeroed[16] = {};
     demo.perspective(45, 1, 0.1f, 100, zeroed);
     float filled[16];
@@ -63,7 +56,7 @@ TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        Probe demo;
+        Kivo10Probe demo;
         float matrix[16] = {};
         EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
         EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
@@ -86,7 +79,7 @@ protected:
         return frame;
     }
 
-    Probe demo;
+    Kivo10Probe demo;
 };
 
 void expectAt(const float (&pos)[3], double x, double y, double z, double tolerance)

@@ -4,7 +4,7 @@
 // test of the Windows build under Wine.
 #pragma once
 
-#include "kivo10.h"
+#include "kivo10_probe.h"
 #include "talo_image.h"
 
 #include <string>
@@ -39,12 +39,7 @@ public:
     Scene next();
 
 private:
-    struct Probe : Kivo10 {
-        Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
-        using Kivo10::boneMatrices;
-        using Kivo10::poseAndSkin;
-    };
-    Probe demo;
+    Kivo10Probe demo;
 };
 
 Scene sceneOfFrame(int n);
