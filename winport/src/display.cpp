@@ -89,14 +89,18 @@ bool XErrorTrap::failed()
     return trappedError;
 }
 
+unsigned lowestBit(unsigned long mask)
+{
+    unsigned shift = 0;
+    while (mask && !((mask >> shift) & 1))
+        ++shift;
+    return shift;
+}
+
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey)
 {
     auto channel = [grey](unsigned long mask) {
-        if (!mask)
-            return 0ul;
-        unsigned shift = 0;
-        while (!((mask >> shift) & 1))
-            ++shift;
+        const unsigned shift = lowestBit(mask);
         const unsigned long maximum = mask >> shift;
         return ((static_cast<unsigned long>(grey) * maximum + 127) / 255) << shift;
     };

@@ -144,6 +144,8 @@ private:
 
 // A pixel value of the visual for a grey level 0..255, alpha opaque.
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
+// The shift of a visual's colour mask: its lowest set bit, 0 for no mask.
+unsigned lowestBit(unsigned long mask);
 
 // ---- Classes and windows (window.cpp) ----
 

@@ -22,14 +22,6 @@ Formats known;
 
 long long squared(int difference) { return static_cast<long long>(difference) * difference; }
 
-unsigned lowestBit(unsigned long mask)
-{
-    unsigned shift = 0;
-    while (mask && !((mask >> shift) & 1))
-        ++shift;
-    return mask ? shift : 0;
-}
-
 unsigned highestBitAbove(unsigned long mask)
 {
     unsigned bits = 0;
