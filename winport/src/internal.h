@@ -202,6 +202,9 @@ inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.hand
 WindowData* liveWindow(HWND handle);
 WindowData* liveWindowOfDC(HDC dc);
 
+// An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
+inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
+
 // The window and the X window it owns (top level or GL child), or nullptr.
 WindowData* windowOfX(::Window xWindow);
 

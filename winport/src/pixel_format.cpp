@@ -285,9 +285,8 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         mask |= CWBackPixel;
     }
     const ::Window glWindow = XCreateWindow(
-        c.display, window->xWindow, 0, 0, static_cast<unsigned>(std::max(window->clientWidth, 1)),
-        static_cast<unsigned>(std::max(window->clientHeight, 1)), 0, visual.depth, InputOutput, visual.visual,
-        mask, &attributes);
+        c.display, window->xWindow, 0, 0, atLeastOne(window->clientWidth), atLeastOne(window->clientHeight), 0,
+        visual.depth, InputOutput, visual.visual, mask, &attributes);
     XMapWindow(c.display, glWindow);
     if (trap.failed()) {
         if (glWindow)

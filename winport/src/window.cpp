@@ -126,8 +126,6 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const
     XSetWMNormalHints(c.display, xWindow, &hints);
 }
 
-int atLeastOne(LONG size) { return size > 0 ? static_cast<int>(size) : 1; }
-
 void activate(WindowData& window)
 {
     const HWND handle = handleOf(&window);
