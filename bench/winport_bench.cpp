@@ -85,8 +85,10 @@ void swapBuffers(benchmark::State& state)
 
 void glxSwapBuffers(benchmark::State& state)
 {
+    Display* display = layer().display;
+    const ::Window drawable = layer().drawable;
     for (auto _ : state)
-        glXSwapBuffers(layer().display, layer().drawable);
+        glXSwapBuffers(display, drawable);
     glFinish();
 }
 
