@@ -51,8 +51,9 @@ public:
     ~Kivo10() override = default;
 
     // Writes the five non-zero elements of a perspective projection into
-    // matrix (column-major) and leaves the other eleven as they are.
-    void perspective(float fovy, float aspect, float zNear, float zFar, float matrix[16]);
+    // matrix (column-major) and leaves the other eleven as they are. It needs
+    // no application object.
+    static void perspective(float fovy, float aspect, float zNear, float zFar, float matrix[16]);
 
 protected:
     void render() override;

@@ -38,7 +38,7 @@ TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
 
     // The projection of the 624 x 441 client area that onInit saw.
     float expected[16] = {};
-    demo.perspective(45, 624.0f / 441.0f, 0.1f, 100, expected);
+    Kivo10::perspective(45, 624.0f / 441.0f, 0.1f, 100, expected);
     EXPECT_EQ(0, std::memcmp(atStart, expected, sizeof expected));
     EXPECT_EQ(0, std::memcmp(afterResize, expected, sizeof expected));
     EXPECT_EQ(viewportAfter, (std::array<GLint, 4>{0, 0, 400, 300}));

@@ -14,9 +14,8 @@ const double sqrt3 = std::sqrt(3.0);
 
 TEST(Perspective, WritesTheFiveElementsOfTheProjection)
 {
-    Kivo10Probe demo;
     float matrix[16] = {};
-    demo.perspective(45, 1, 0.1f, 100, matrix);
+    Kivo10::perspective(45, 1, 0.1f, 100, matrix);
     const double expected[16] = {1 + sqrt2, 0, 0, 0,  0, 1 + sqrt2, 0, 0,
                                  0, 0, -1001.0 / 999, -1, 0, 0, -200.0 / 999, 0};
     for (int i = 0; i < 16; ++i) {
@@ -28,13 +27,12 @@ TEST(Perspective, WritesTheFiveElementsOfTheProjection)
 
 TEST(Perspective, LeavesTheOtherElementsAsTheyWere)
 {
-    Kivo10Probe demo;
     float zeroed[16] = {};
-    demo.perspective(45, 1, 0.1f, 100, zeroed);
+    Kivo10::perspective(45, 1, 0.1f, 100, zeroed);
     float filled[16];
     for (int i = 0; i < 16; ++i)
         filled[i] = 100.0f + static_cast<float>(i);
-    demo.perspective(45, 1, 0.1f, 100, filled);
+    Kivo10::perspective(45, 1, 0.1f, 100, filled);
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(testing::Message() << "element " << i);
         const bool written = i == 0 || i == 5 || i == 10 || i == 11 || i == 14;
@@ -56,10 +54,9 @@ TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
-        Kivo10Probe demo;
         float matrix[16] = {};
-        EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
-        EXPECT_DEATH(demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
+        EXPECT_DEATH(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
+        EXPECT_DEATH(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
     }
 }
 

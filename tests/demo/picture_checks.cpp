@@ -33,8 +33,7 @@ Scene sceneOfFrame(int n)
 
 Projection::Projection(int width, int height) : width(width), height(height)
 {
-    Kivo10(GetModuleHandleW(nullptr))
-        .perspective(45, static_cast<float>(width) / static_cast<float>(height), 0.1f, 100, matrix);
+    Kivo10::perspective(45, static_cast<float>(width) / static_cast<float>(height), 0.1f, 100, matrix);
 }
 
 Pixel Projection::operator()(const Vector3& p) const

@@ -12,13 +12,12 @@ TEST(PerspectiveWithoutAssertions, LeavesTheMatrixAsItWasWhenACheckFails)
         float aspect, zNear, zFar;
     };
     const Case cases[] = {{"zero aspect", 0, 0.1f, 100}, {"equal planes", 1, 5, 5}};
-    Kivo10 demo(GetModuleHandleW(nullptr));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         float matrix[16];
         for (int i = 0; i < 16; ++i)
             matrix[i] = static_cast<float>(i);
-        demo.perspective(45, c.aspect, c.zNear, c.zFar, matrix);
+        Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix);
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(matrix[i], static_cast<float>(i)) << "element " << i;
     }
