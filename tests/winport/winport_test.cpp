@@ -12,11 +12,16 @@
 
 #include <GL/gl.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "internal.h"
 #include "off_screen.h"
 #include "shell_request.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -789,6 +794,52 @@ TEST(WinportConnection, ALostServerEndsTheProcessWithOneLine)
                 PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
         },
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
+}
+
+// A display whose server resets every connection while setting it up, as a
+// busy one now and then does: the layer tries five times, then says why.
+TEST(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
+{
+    EXPECT_EXIT(
+        {
+            // The abstract socket that Xlib tries first for display :N.
+            const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            int number = 900;
+            for (;; ++number) {
+                if (number == 1000)
+                    std::exit(100);
+                const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, name.data(), name.size());
+                const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+                if (bind(listener, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+                    break;
+            }
+            listen(listener, 8);
+            static std::atomic<int> accepted{0};
+            std::thread([listener] {
+                for (;;) {
+                    const int client = accept(listener, nullptr, nullptr);
+                    ++accepted;
+                    // Closed with the client's set-up request unread: the client sees a reset.
+                    char byte = 0;
+                    recv(client, &byte, 1, MSG_PEEK);
+                    close(client);
+                }
+            }).detach();
+            setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+            WNDCLASSEXW windowClass = {};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.lpszClassName = L"reset";
+            RegisterClassExW(&windowClass);
+            if (CreateWindowExW(0, L"reset", L"reset", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480,
+                                nullptr, nullptr, nullptr, nullptr))
+                std::exit(101);
+            std::exit(accepted.load());
+        },
+        ::testing::ExitedWithCode(5), "^winport: cannot open X display :9[0-9][0-9]\n$");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <X11/cursorfont.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -30,6 +31,21 @@ int recordError(Display*, XErrorEvent*)
     std::fflush(stderr);
     _exit(1);
 }
+
+// A server that many clients connect to at the same moment (tests side by
+// side) now and then resets a connection while setting it up; the next try
+// gets through. A display that is not there fails at once, with another error.
+Display* openDisplay()
+{
+    constexpr int tries = 5;
+    for (int attempt = 1;; ++attempt) {
+        errno = 0;
+        Display* display = XOpenDisplay(nullptr);
+        if (display || errno != ECONNRESET || attempt == tries)
+            return display;
+        usleep(20000);
+    }
+}
 }  // namespace
 
 const char* displayNameForMessages()
@@ -45,7 +61,7 @@ Connection* connection()
     if (theConnection.display || openAttempted)
         return existingConnection();
     openAttempted = true;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openDisplay();
     if (!display) {
         std::fprintf(stderr, "winport: cannot open X display %s\n", displayNameForMessages());
         return nullptr;
