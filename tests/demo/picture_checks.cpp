@@ -1,5 +1,6 @@
 #include "picture_checks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -36,15 +37,19 @@ Projection::Projection(int width, int height) : width(width), height(height)
     Kivo10::perspective(45, static_cast<float>(width) / static_cast<float>(height), 0.1f, 100, matrix);
 }
 
-Pixel Projection::operator()(const Vector3& p) const
+WindowPoint Projection::exact(const Vector3& p) const
 {
     const double z = static_cast<double>(p.z) - 15;
     const double w = -z;
     const double x = matrix[0] * static_cast<double>(p.x) / w;
     const double y = matrix[5] * static_cast<double>(p.y) / w;
-    const double column = (x + 1) * width / 2;
-    const double fromBottom = (y + 1) * height / 2;
-    return {static_cast<int>(std::floor(column)), height - 1 - static_cast<int>(std::floor(fromBottom))};
+    return {(x + 1) * width / 2, (y + 1) * height / 2};
+}
+
+Pixel Projection::operator()(const Vector3& p) const
+{
+    const WindowPoint at = exact(p);
+    return {static_cast<int>(std::floor(at.x)), height - 1 - static_cast<int>(std::floor(at.y))};
 }
 
 Vector3 position(const QuadVertex& v) { return Vector3(v.pos[0], v.pos[1], v.pos[2]); }
@@ -86,6 +91,30 @@ std::string describe(const Pixel& p)
     return "pixel (" + std::to_string(p.column) + ", " + std::to_string(p.row) + ")";
 }
 
+namespace {
+
+// A line of the frame between two projected points.
+struct Line {
+    WindowPoint from, to;
+};
+
+double distance(const WindowPoint& p, const Line& line)
+{
+    const double dx = line.to.x - line.from.x;
+    const double dy = line.to.y - line.from.y;
+    const double squaredLength = dx * dx + dy * dy;
+    const double along = squaredLength > 0
+                             ? std::clamp(((p.x - line.from.x) * dx + (p.y - line.from.y) * dy) / squaredLength, 0.0, 1.0)
+                             : 0.0;
+    return std::hypot(p.x - (line.from.x + along * dx), p.y - (line.from.y + along * dy));
+}
+
+// Farther than this from a line, a point's 3 x 3 neighbourhood of pixels
+// (see colourNear) holds none of that line's pixels.
+constexpr double clearOfLine = 3.0;
+
+}  // namespace
+
 std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene)
 {
     std::vector<std::string> mismatches;
@@ -113,19 +142,44 @@ std::vector<std::string> sceneMismatches(const image::Image& image, const Scene&
             mismatches.push_back("no lower bone at " + describe(p));
     }
 
-    // Each quad's edges at their midpoints. An edge two quads share is drawn
-    // again by the later quad, in its colour.
+    // Every line of the frame in drawing order: the quads' edges, loop by
+    // loop, then the segments of the two bone outlines.
+    std::vector<Line> lines;
+    for (int quad = 0; quad < 3; ++quad) {
+        for (int side = 0; side < 4; ++side) {
+            lines.push_back({project.exact(position(scene.vertices[4 * quad + side])),
+                             project.exact(position(scene.vertices[4 * quad + (side + 1) % 4]))});
+        }
+    }
+    for (const Matrix4& bone : scene.boneMatrices) {
+        for (int row = 0; row + 1 < 14; ++row)
+            lines.push_back({project.exact(boneVertex(row, bone)), project.exact(boneVertex(row + 1, bone))});
+    }
+
+    // Each quad edge in its colour, near its midpoint: at the first of these
+    // points along it that no later line passes, since a later line (another
+    // quad's edge as the strip bends, a bone outline, the next quad's copy
+    // of a shared edge) is drawn over it. An edge covered along its whole
+    // length shows nothing of its own.
     const Rgb quadColour[3] = {yellow, green, blue};
+    const float samples[] = {0.5f, 0.4f, 0.6f, 0.3f, 0.7f, 0.2f, 0.8f};
     for (int quad = 0; quad < 3; ++quad) {
         for (int side = 0; side < 4; ++side) {
             const int from = 4 * quad + side;
             const int to = 4 * quad + (side + 1) % 4;
-            const bool sharedWithNext = quad < 2 && side == 2;
-            const Rgb expected = sharedWithNext ? quadColour[quad + 1] : quadColour[quad];
-            const Pixel p = project(between(position(scene.vertices[from]), position(scene.vertices[to]), 0.5f));
-            if (!colourNear(image, p, expected)) {
-                mismatches.push_back("quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" +
-                                     std::to_string(to) + " missing at " + describe(p));
+            for (const float s : samples) {
+                const Vector3 point = between(position(scene.vertices[from]), position(scene.vertices[to]), s);
+                const WindowPoint at = project.exact(point);
+                const bool covered = std::any_of(lines.begin() + from + 1, lines.end(),
+                                                 [&](const Line& later) { return distance(at, later) <= clearOfLine; });
+                if (covered)
+                    continue;
+                const Pixel p = project(point);
+                if (!colourNear(image, p, quadColour[quad])) {
+                    mismatches.push_back("quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" +
+                                         std::to_string(to) + " missing at " + describe(p));
+                }
+                break;
             }
         }
     }

@@ -25,6 +25,12 @@ struct Pixel {
     int column, row;  // row 0 at the top
 };
 
+// A projected point before it is rounded to a pixel: x from the left edge and
+// y up from the bottom edge of the client area, in pixels.
+struct WindowPoint {
+    double x, y;
+};
+
 // The skinned quads and the bone matrices of one frame.
 struct Scene {
     QuadVertex vertices[12];
@@ -49,6 +55,7 @@ Scene sceneOfFrame(int n);
 class Projection {
 public:
     Projection(int width, int height);
+    WindowPoint exact(const Vector3& p) const;
     Pixel operator()(const Vector3& p) const;
 
 private:
@@ -70,8 +77,8 @@ std::string describe(const Pixel& p);
 
 // What the image, a client area of its own size, fails to show of the
 // scene: the background in the corners, the bottom edge and the lower bone
-// in yellow, each quad edge in its colour at its midpoint. Empty when it
-// shows all of it.
+// in yellow, each quad edge in its colour near its midpoint, where no line
+// drawn after it passes. Empty when it shows all of it.
 std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene);
 
 }  // namespace talo::test
