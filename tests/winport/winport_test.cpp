@@ -772,19 +772,25 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     std::remove(png.c_str());
 }
 
+// A window of a class of its own that default processing alone serves.
+HWND createPlainWindow(const wchar_t* name)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+    return CreateWindowExW(0, name, name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
 TEST(WinportConnection, ALostServerEndsTheProcessWithOneLine)
 {
     EXPECT_EXIT(
         {
             auto server = std::make_unique<talo::test::XServer>(std::vector<std::string>{});
             setenv("DISPLAY", server->display().c_str(), 1);
-            WNDCLASSEXW windowClass = {};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.lpszClassName = L"lost";
-            RegisterClassExW(&windowClass);
-            HWND window = CreateWindowExW(0, L"lost", L"lost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                          640, 480, nullptr, nullptr, nullptr, nullptr);
+            HWND window = createPlainWindow(L"lost");
             if (!window)
                 std::exit(100);
             ShowWindow(window, SW_SHOW);
@@ -829,13 +835,7 @@ TEST(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
                 }
             }).detach();
             setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-            WNDCLASSEXW windowClass = {};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.lpszClassName = L"reset";
-            RegisterClassExW(&windowClass);
-            if (CreateWindowExW(0, L"reset", L"reset", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480,
-                                nullptr, nullptr, nullptr, nullptr))
+            if (createPlainWindow(L"reset"))
                 std::exit(101);
             std::exit(accepted.load());
         },
