@@ -48,14 +48,18 @@ std::vector<Received> received;
 UINT refusedMessage = WM_NULL;
 LRESULT refusal = 0;
 
-// Read during WM_CREATE: its CREATESTRUCTW lives only inside CreateWindowExW.
+// Read during the call: the CREATESTRUCTW and WINDOWPOS that lParam points
+// to live only inside the call that sends them.
 LPVOID creationParameter = nullptr;
+WINDOWPOS lastPosition = {};
 
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     received.push_back({window, message, wParam, lParam});
     if (message == WM_CREATE)
         creationParameter = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
+    if (message == WM_WINDOWPOSCHANGED)
+        lastPosition = *reinterpret_cast<const WINDOWPOS*>(lParam);
     if (message == refusedMessage)
         return refusal;
     return DefWindowProcW(window, message, wParam, lParam);
@@ -191,6 +195,9 @@ TEST_F(Winport, SendsTheMessagesOfCreationShowingUpdatingAndClosingInWindowsOrde
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->wParam, WPARAM{SIZE_RESTORED});
     EXPECT_EQ(size->lParam, MAKELPARAM(624, 441));
+    // WINDOWPOS has the outer rectangle: the position and size asked for.
+    EXPECT_EQ((std::vector<int>{lastPosition.x, lastPosition.y, lastPosition.cx, lastPosition.cy}),
+              (std::vector<int>{0, 0, 640, 480}));
 
     // Closing as the window manager's button does, through default processing.
     const std::size_t first = received.size();

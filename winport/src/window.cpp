@@ -154,9 +154,17 @@ void deactivate(WindowData& window)
     send(window, WM_KILLFOCUS, 0, 0);
 }
 
+// The outer rectangle, frame and caption included, as WINDOWPOS gives it.
 WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
 {
-    return {handle, nullptr, 0, 0, window.clientWidth, window.clientHeight, flags};
+    const Frame frame = frameOf(window.style, false);
+    return {handle,
+            nullptr,
+            window.clientOrigin.x - frame.left,
+            window.clientOrigin.y - frame.top,
+            window.clientWidth + frame.left + frame.right,
+            window.clientHeight + frame.top + frame.bottom,
+            flags};
 }
 
 // Frees the window once its last message has been sent.
