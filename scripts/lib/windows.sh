@@ -31,9 +31,13 @@ WINDOWS_COMPARISON_TESTS='^(TraceConformance|WindowsDemo)\.'
 
 # Configures and builds the Windows tree in $2 from the sources in $1, makes
 # its Wine prefix and runs its tests under the current DISPLAY; then, given a
-# built Linux tree $3, that tree's comparison tests against it.
+# built Linux tree $3, that tree's comparison tests against it. The trees may
+# be named relative to here: Wine takes only an absolute WINEPREFIX, and the
+# comparison tests look for the Windows tree from folders of their own.
 test_windows() {
-  local root=$1 build=$2 linux_build=${3:-} status=0
+  local root=$1 build linux_build="" status=0
+  build=$(realpath -m "$2")
+  [ -z "${3:-}" ] || linux_build=$(realpath -m "$3")
   install_missing "${WINDOWS_PACKAGES[@]}"
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/$WINDOWS_TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
