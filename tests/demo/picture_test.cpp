@@ -1,4 +1,4 @@
-// The real program's frames 0, 100 and 300, captured by the layer from the
+// The real program's frames 0, 100, 200 and 300, captured by the layer from the
 // back buffer, against the skinned scene of those frames projected through
 // the demo's projection and viewport.
 #include "picture_checks.h"
@@ -57,14 +57,14 @@ protected:
 
     void SetUp() override
     {
-        for (const int n : {0, 100, 300})
+        for (const int n : {0, 100, 200, 300})
             ASSERT_EQ(frames()[n].width, clientWidth) << "frame " << n << " was not captured";
     }
 };
 
 TEST_F(DemoPicture, FramesShowTheSkinnedScene)
 {
-    for (const int n : {0, 100, 300}) {
+    for (const int n : {0, 100, 200, 300}) {
         SCOPED_TRACE(testing::Message() << "frame " << n);
         for (const std::string& mismatch : sceneMismatches(frames()[n], sceneOfFrame(n)))
             ADD_FAILURE() << mismatch;
