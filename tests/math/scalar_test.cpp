@@ -6,9 +6,9 @@
 
 namespace {
 
-// Each single-precision form rounds the double-precision result; at these
-// arguments the C runtime's float functions (sinf and friends) come out one
-// ulp higher.
+// Each single-precision form rounds the double-precision result; at the sine,
+// cosine, tangent and arc cosine arguments here the C runtime's float
+// functions (sinf and friends) come out one ulp higher.
 TEST(SingleForms, RoundTheDoubleResult)
 {
     struct Case {
