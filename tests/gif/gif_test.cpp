@@ -22,6 +22,7 @@ using talo::gif::writeGif;
 using talo::image::Image;
 using talo::test::coloursOf;
 using talo::test::decodeGif;
+using talo::test::expectToolFailure;
 using talo::test::DecodedGif;
 using talo::test::rgbOf;
 using talo::test::Finished;
@@ -194,12 +195,7 @@ TEST(Pngs2gif, FailsWithOneLineSayingWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    const Finished result = runPngs2gif(c.arguments);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors.rfind("pngs2gif: ", 0), 0u) << result.errors;
-    EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
-    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    expectToolFailure(runPngs2gif(c.arguments), "pngs2gif", c.status, c.reason);
   }
 }
 

@@ -19,6 +19,7 @@
 
 namespace {
 
+using talo::test::expectToolFailure;
 using talo::test::Finished;
 using talo::test::Process;
 using talo::test::tempPath;
@@ -301,12 +302,7 @@ TEST_F(Xwin, FailuresExitNonZeroWithOneLineSayingWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("xwin " + c.arguments[0] + ": " + c.reason);
-    const Finished result = runXwin(c.arguments, c.environment);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors.rfind("xwin: ", 0), 0u) << result.errors;
-    EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
-    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
+    expectToolFailure(runXwin(c.arguments, c.environment), "xwin", c.status, c.reason);
   }
 }
 
