@@ -1,5 +1,6 @@
 # Shared by the scripts: fail with one line, install missing Debian packages,
-# run an Xvfb of our own. Source it; it defines functions only.
+# run an Xvfb of our own. Source it; it defines functions and variables and
+# runs nothing.
 
 die() {
   echo "$(basename "$0"): $*" >&2
@@ -25,7 +26,9 @@ WINDOWS_PACKAGES=(
   fonts-wine
 )
 
-# apt-get install for the packages that are not installed yet; one update first.
+# apt-get install for the packages that are not installed yet, after one
+# apt-get update per script however often it is called.
+APT_UPDATED=0
 install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -39,7 +42,10 @@ install_missing() {
     sudo=(sudo)
   fi
   echo "installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq >/dev/null || die "apt-get update failed"
+  if [ "$APT_UPDATED" -eq 0 ]; then
+    "${sudo[@]}" apt-get update -qq >/dev/null || die "apt-get update failed"
+    APT_UPDATED=1
+  fi
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
 }
