@@ -85,8 +85,9 @@ TEST(Interpolate, ReachesTheSecondKeyAtOne)
         const Matrix4 key = upperBoneKey();
         const double expected[16] = {key[0][0], key[0][1], key[0][2], 0, key[1][0], key[1][1],
                                      key[1][2], 0, key[2][0], key[2][1], key[2][2], 0, 0, 0, 0, 1};
-        // About 3e-8: the key's rounding, plus an ulp of 1 to spare for the C runtime.
-        EXPECT_LE(maxAbsDifference(interpolate(identity(), key, 1), expected), 6e-8);
+        // About 3e-8, half an ulp of 1: the rounding of the rebuilt rotation.
+        // glibc and the Windows C runtime both end there.
+        EXPECT_LE(maxAbsDifference(interpolate(identity(), key, 1), expected), 3e-8);
     }
     {
         SCOPED_TRACE("two turned and translated keys");
