@@ -4,9 +4,9 @@
 #include "gif_decode.h"
 #include "process.h"
 #include "talo_image.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +17,6 @@ namespace talo::test {
 namespace {
 
 const std::string buildFolder = "TALO_BUILD_DIR=" TALO_BUILD_DIR;
-
-std::string outputFolder()
-{
-    return ::testing::TempDir() + "talo_run_" + std::to_string(getpid());
-}
 
 image::Image readCapture(const std::string& path)
 {
@@ -40,7 +35,7 @@ void expectSamePixels(const image::Image& actual, const image::Image& expected)
 
 TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
 {
-    const std::string out = outputFolder();
+    const std::string out = tempPath("run");
     const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY", buildFolder}, 240);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.output.find("wrote " + out + "/demo.gif\n"), std::string::npos) << run.output;
@@ -76,7 +71,7 @@ TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
 {
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
-    const std::string out = outputFolder();
+    const std::string out = tempPath("run");
     const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out},
                                   {"DISPLAY=" + withoutGlx.display(), buildFolder}, 120);
     ASSERT_TRUE(run.status.has_value());

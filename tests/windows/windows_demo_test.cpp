@@ -2,11 +2,10 @@
 // Linux tests: its window shows the demo's picture and closes as it should.
 #include "picture_checks.h"
 #include "process.h"
+#include "test_support.h"
 #include "wine.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,7 +47,7 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
     // whatever frame the loop has reached, once it has presented one; that
     // must be one of the demo's frames, checked for the window's client size.
     image::Image image;
-    const std::string picture = testing::TempDir() + "talo-wine-demo-" + std::to_string(getpid()) + ".png";
+    const std::string picture = tempPath("wine-demo.png");
     for (int attempt = 0; attempt < 50 && !sameColour(image, 10, 10, background, 1); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         xwin({"capture", id, picture});
