@@ -42,8 +42,13 @@ static_assert(offsetof(QuadVertex, pos) == 16, "positions lie 16 bytes into each
 extern const QuadVertex quadVertices[12];
 // The wire outline of a bone 3 units long along +y, as one line strip.
 extern const float boneVertices[14][3];
-// The time of the next frame's pose: 0 at start, 0.01 more per frame, never wrapped.
+// The time of the next frame's pose: 0 at start, 0.01 more per frame.
 extern float animTime;
+
+// The time after t: 0.01 later, summed in float, and brought back by fullTurn
+// once it has passed it. A float time far from 0 would take ever shorter
+// steps and from 262144 on none at all.
+float advanceAnimTime(float t, float fullTurn);
 
 class Kivo10 : public TALO::Vistel::TALOWinApp {
 public:
@@ -69,4 +74,7 @@ protected:
 
     Animation animation;
     Matrix4 boneMatrices[2];
+    // The time of one whole turn of the upper bone: its pose at t and at
+    // t - fullTurn is the same turn.
+    float fullTurn;
 };

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 const QuadVertex quadVertices[12] = {
     // colour, bind position, weights, bone indices, bone count
@@ -56,6 +57,30 @@ Matrix4 interpolate(const Matrix4& m1, const Matrix4& m2, float t)
     return out;
 }
 
+float advanceAnimTime(float t, float fullTurn)
+{
+    const float next = t + 0.01f;
+    // Exact in float: next lies between fullTurn and twice it.
+    return next >= fullTurn ? next - fullTurn : next;
+}
+
+namespace {
+
+// The turn between the upper bone's keys, once around: 2 pi over its angle.
+float timeOfOneTurn(const Animation& animation)
+{
+    const Matrix4& from = animation.keyFrame[0].bone[1];
+    const Matrix4& to = animation.keyFrame[1].bone[1];
+    Vector3 axis;
+    float angle = 0;
+    toAxisAngle(to * from.rotationPart().transpose(), axis, angle);
+    const double twoPi = 6.283185307179586;
+    // Keys that do not turn never need bringing back.
+    return angle > 0 ? static_cast<float>(twoPi / angle) : std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
 void Animation::calcFrame(float t, KeyFrame& frame) const
 {
     frame.bone[0] = interpolate(keyFrame[0].bone[0], keyFrame[1].bone[0], t);
@@ -74,6 +99,7 @@ Kivo10::Kivo10(HINSTANCE instance) : TALOWinApp(instance)
     rotationMatrixY.rotateY(60);
     rotationMatrixZ.rotateZ(-60);
     animation.keyFrame[1].bone[1] = rotationMatrixY * rotationMatrixZ;
+    fullTurn = timeOfOneTurn(animation);
 }
 
 void Kivo10::perspective(float fovy, float aspect, float zNear, float zFar, float matrix[16])
@@ -118,7 +144,7 @@ void Kivo10::poseAndSkin(QuadVertex (&calQuadVertices)[12])
     KeyFrame frame;
     animation.calcFrame(animTime, frame);
     // After the pose, so the first frame shows time 0.
-    animTime = animTime + 0.01f;
+    animTime = advanceAnimTime(animTime, fullTurn);
 
     Matrix4 offsetMatrix_toBoneEnd;
     Matrix4 offsetMatrix_backFromBoneEnd;

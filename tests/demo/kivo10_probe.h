@@ -8,5 +8,6 @@ struct Kivo10Probe : Kivo10 {
     Kivo10Probe() : Kivo10(GetModuleHandleW(nullptr)) {}
     using Kivo10::animation;
     using Kivo10::boneMatrices;
+    using Kivo10::fullTurn;
     using Kivo10::poseAndSkin;
 };

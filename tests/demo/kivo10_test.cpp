@@ -184,17 +184,58 @@ TEST_F(Frames, ArePosedAtTheTimeAccumulatedInFloat)
     EXPECT_NE(sum, 1.0f);
 }
 
-// From 262144 on, 0.01 is below half an ulp of the time: it stops, and so
-// does the pose, while frames go on.
-TEST_F(Frames, StandStillFrom262144On)
+// The angle in radians by which the upper bone's outline turned between two
+// frames, in double from the matrices' floats.
+double turnBetween(const Matrix4& before, const Matrix4& after)
 {
-    animTime = std::nextafter(262144.0f, 0.0f);
-    next();
-    EXPECT_EQ(animTime, 262144.0f);
-    const Frame first = next();
-    const Frame second = next();
-    EXPECT_EQ(animTime, 262144.0f);
-    EXPECT_EQ(0, std::memcmp(first.vertices, second.vertices, sizeof first.vertices));
+    // after * before^T on the 3 x 3 blocks: the turn of one frame.
+    double d[3][3];
+    for (std::uint32_t r = 0; r < 3; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            d[c][r] = 0;
+            for (std::uint32_t k = 0; k < 3; ++k)
+                d[c][r] += static_cast<double>(after[k][r]) * before[k][c];
+        }
+    const double cosine = (d[0][0] + d[1][1] + d[2][2] - 1) / 2;
+    const double sine = std::hypot(d[1][2] - d[2][1], d[2][0] - d[0][2], d[0][1] - d[1][0]) / 2;
+    return std::atan2(sine, cosine);
+}
+
+// The time stays within one turn, and a step turns the bone as far after ten
+// million frames as in the first hundred, across the turn's end too.
+TEST_F(Frames, KeepTheirSpeedForever)
+{
+    ASSERT_NEAR(demo.fullTurn, 2 * 3.14159265358979 / std::acos(1.0 / 8), 1e-6);
+    auto stepAfter = [&](long frames) {
+        animTime = 0;
+        for (long n = 0; n < frames; ++n)
+            animTime = advanceAnimTime(animTime, demo.fullTurn);
+        next();
+        const Matrix4 before = demo.boneMatrices[1];
+        next();
+        return turnBetween(before, demo.boneMatrices[1]);
+    };
+    const double hundredth = stepAfter(99);
+    EXPECT_NEAR(hundredth, 0.01 * std::acos(1.0 / 8), 1e-6);
+    // The first frame whose step crosses the end of the turn.
+    long crossing = 0;
+    for (float t = 0; t + 0.01f < demo.fullTurn; t = t + 0.01f)
+        ++crossing;
+    struct Case {
+        const char* name;
+        long frames;
+    };
+    const Case cases[] = {{"across the end of the first turn", crossing},
+                          {"the ten-millionth", 9'999'999},
+                          {"after 262144 time units", 26'214'400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A float time near 4 is within 2.4e-7 of its sum, a thousandth of
+        // a step with room to spare.
+        EXPECT_NEAR(stepAfter(c.frames), hundredth, 1e-4 * hundredth);
+        EXPECT_LT(animTime, demo.fullTurn);
+        EXPECT_GE(animTime, 0.0f);
+    }
 }
 
 } // namespace
