@@ -144,7 +144,9 @@ protected:
         if (!SetPixelFormat(hDC, format, &pfd))
             return false;
         hRC = wglCreateContext(hDC);
-        if (!wglMakeCurrent(hDC, hRC))
+        // wglMakeCurrent(hDC, NULL) succeeds, meaning "make nothing current",
+        // so a missing context has to be caught here.
+        if (!hRC || !wglMakeCurrent(hDC, hRC))
             return false;
         readClientSize();
         // The size handling sets the first viewport now that hRC exists.

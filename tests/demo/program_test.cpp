@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace talo::test {
 namespace {
@@ -26,23 +27,30 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
 {
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "this test needs an X server";
     struct Case {
         const char* name;
         std::string environment;
         int status;
-        std::string line;
+        std::string line;  // how the one line starts
     };
     const Case cases[] = {
-        {"no X server at the display", "DISPLAY=:65000", 1, "winport: cannot open X display :65000"},
-        {"DISPLAY unset", "DISPLAY", 1, "winport: cannot open X display (DISPLAY is not set)"},
+        {"no X server at the display", "DISPLAY=:65000", 1, "winport: cannot open X display :65000\n"},
+        {"DISPLAY unset", "DISPLAY", 1, "winport: cannot open X display (DISPLAY is not set)\n"},
         {"an X server without GLX", "DISPLAY=" + withoutGlx.display(), 2,
-         "winport: X display " + withoutGlx.display() + " offers no GLX"},
+         "winport: X display " + withoutGlx.display() + " offers no GLX\n"},
+        // Mesa makes no indirect context on this server: the pixel format
+        // is set, but no context comes of it.
+        {"GLX that makes no context", "LIBGL_ALWAYS_INDIRECT=1", 2,
+         "winport: X display " + std::string(display) + " gives no GL context for pixel format "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Finished run = runToEnd({TALO_DEMO}, {c.environment}, 20);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.errors, c.line + "\n");
+        EXPECT_EQ(run.errors.rfind(c.line, 0), 0u) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     }
 }
 

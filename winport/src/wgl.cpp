@@ -1,6 +1,8 @@
 // WGL on GLX: rendering contexts, making them current, and presenting.
 #include "internal.h"
 
+#include <cstdio>
+
 namespace winport {
 
 namespace {
@@ -66,6 +68,11 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         if (glx)
             glXDestroyContext(display, glx);
         contexts.remove(context);
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "winport: X display %s gives no GL context for pixel format %d\n",
+                         displayNameForMessages(), window->pixelFormat);
+        told = true;
         setError(ERROR_GEN_FAILURE);
         return nullptr;
     }
