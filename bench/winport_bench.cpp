@@ -17,7 +17,7 @@ namespace {
 struct Layer {
     HDC dc = nullptr;
     Display* display = nullptr;
-    ::Window drawable = 0;
+    GLXDrawable drawable = 0;
 };
 
 // A window with a current context and nothing waiting in its queue.
@@ -47,7 +47,7 @@ Layer setUp()
         !wglMakeCurrent(layer.dc, wglCreateContext(layer.dc)))
         return layer;
     layer.display = winport::existingConnection()->display;
-    layer.drawable = winport::windowOfDC(layer.dc)->glWindow;
+    layer.drawable = winport::windowOfDC(layer.dc)->glDrawable;
     XSync(layer.display, False);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -86,7 +86,7 @@ void swapBuffers(benchmark::State& state)
 void glxSwapBuffers(benchmark::State& state)
 {
     Display* display = layer().display;
-    const ::Window drawable = layer().drawable;
+    const GLXDrawable drawable = layer().drawable;
     for (auto _ : state)
         glXSwapBuffers(display, drawable);
     glFinish();

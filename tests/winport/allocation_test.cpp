@@ -106,7 +106,7 @@ TEST_F(Allocations, SwapBuffersAllocatesWhatTheBareGlxSwapDoes)
 {
     constexpr int frames = 200;
     Display* display = winport::existingConnection()->display;
-    const ::Window drawable = winport::windowOfDC(dc)->glWindow;
+    const GLXDrawable drawable = winport::windowOfDC(dc)->glDrawable;
     std::vector<std::size_t> ours, bare;
     for (int i = 0; i < frames; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

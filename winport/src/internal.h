@@ -172,6 +172,9 @@ struct WindowData {
     HINSTANCE instance;
     ::Window xWindow;   // top level; its X size is the client area
     ::Window glWindow;  // child over the client area, of the pixel format's visual
+    // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
+    // a drawable only when the drawable is a GLX one destroyed as such.
+    GLXWindow glDrawable;
     Colormap glColormap;
     int pixelFormat;
     POINT clientOrigin;  // in screen coordinates, as WM_MOVE gives it

@@ -288,7 +288,10 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         c.display, window->xWindow, 0, 0, atLeastOne(window->clientWidth), atLeastOne(window->clientHeight), 0,
         visual.depth, InputOutput, visual.visual, mask, &attributes);
     XMapWindow(c.display, glWindow);
-    if (trap.failed()) {
+    const GLXWindow glDrawable = glWindow ? glXCreateWindow(c.display, chosen->config, glWindow, nullptr) : 0;
+    if (trap.failed() || !glDrawable) {
+        if (glDrawable)
+            glXDestroyWindow(c.display, glDrawable);
         if (glWindow)
             XDestroyWindow(c.display, glWindow);
         XFreeColormap(c.display, colormap);
@@ -296,6 +299,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         return FALSE;
     }
     window->glWindow = glWindow;
+    window->glDrawable = glDrawable;
     window->glColormap = colormap;
     window->pixelFormat = format;
     // Mapping the child exposes it; Windows sends no WM_PAINT for setting a format.

@@ -27,7 +27,7 @@ GLContext* findContext(HGLRC handle) { return contexts.find(handle, HandleType::
 void makeNothingCurrent()
 {
     if (GLContext* context = findContext(current.context)) {
-        glXMakeCurrent(existingConnection()->display, None, nullptr);
+        glXMakeContextCurrent(existingConnection()->display, None, None, nullptr);
         context->currentOn = nullptr;
     }
     current = {};
@@ -124,7 +124,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
     }
     Display* display = existingConnection()->display;
     XErrorTrap trap(display);
-    const Bool made = glXMakeCurrent(display, window->glWindow, context->context);
+    const Bool made = glXMakeContextCurrent(display, window->glDrawable, window->glDrawable, context->context);
     if (trap.failed() || !made) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
@@ -145,12 +145,12 @@ BOOL WINAPI SwapBuffers(HDC dc)
     WindowData* window = liveWindowOfDC(dc);
     if (!window)
         return FALSE;
-    if (!window->glWindow) {
+    if (!window->glDrawable) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    glXSwapBuffers(existingConnection()->display, window->glWindow);
+    glXSwapBuffers(existingConnection()->display, window->glDrawable);
     return TRUE;
 }

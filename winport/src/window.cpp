@@ -173,6 +173,8 @@ void release(WindowData& window)
     const HWND handle = handleOf(&window);
     releaseContextOf(window);
     if (Connection* c = existingConnection()) {
+        if (window.glDrawable)
+            glXDestroyWindow(c->display, window.glDrawable);
         XDestroyWindow(c->display, window.xWindow);
         if (window.glColormap)
             XFreeColormap(c->display, window.glColormap);
