@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <cstdlib>
 
 namespace talo::test {
@@ -19,6 +25,29 @@ TEST(DemoProgram, ExitsZeroWhenItsWindowIsClosed)
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << program.errors();
     EXPECT_EQ(program.errors(), "");
+}
+
+// As xdotool windowclose does it: the program ends through WM_DESTROY, with
+// status 0 and nothing said.
+TEST(DemoProgram, ExitsZeroWhenAnotherClientDestroysItsWindow)
+{
+    // The first captured frame shows the loop running, past set-up.
+    const std::string folder = ::testing::TempDir() + "talo_destroyed_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    Process program({TALO_DEMO}, {"TALO_CAPTURE_DIR=" + folder});
+    const std::string id = findShellWindow(program.pid());
+    ASSERT_FALSE(id.empty()) << program.errors();
+    const std::string frame = folder + "/frame-000000.png";
+    for (int tries = 0; tries < 1000 && access(frame.c_str(), F_OK) != 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(access(frame.c_str(), F_OK), 0) << "no frame drawn within 10 s";
+    xwin({"destroy", id});
+    const std::optional<int> status = program.wait(5);
+    ASSERT_TRUE(status.has_value()) << "still running after its window was destroyed";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.errors(), "");
+    std::remove(frame.c_str());
+    rmdir(folder.c_str());
 }
 
 // 1 when no window could be made, 2 when it got no OpenGL; the layer says

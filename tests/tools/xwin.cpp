@@ -26,6 +26,7 @@ const char usage[] =
     "                       _NET_WM_NAME), of process P (_NET_WM_PID) when given, and\n"
     "                       mapped when --viewable; prints its id in hex\n"
     "  close ID             sends WM_DELETE_WINDOW\n"
+    "  destroy ID           destroys the window, as another client may\n"
     "  resize ID W H        sets the window's size\n"
     "  iconify ID           unmaps it, WM_STATE IconicState, adds _NET_WM_STATE_HIDDEN\n"
     "  restore ID           maps it, WM_STATE NormalState, drops _NET_WM_STATE_HIDDEN\n"
@@ -314,6 +315,14 @@ int closeWindow(Window window) {
   return 0;
 }
 
+int destroyWindow(Window window) {
+  Connection x;
+  x.attributes(window);
+  XDestroyWindow(x.display, window);
+  x.sync("destroy " + hexId(window));
+  return 0;
+}
+
 int resizeWindow(Window window, int width, int height) {
   Connection x;
   x.attributes(window);
@@ -431,7 +440,7 @@ int main(int argc, char** argv) {
     int (*run)(Window);
   };
   const ByIdCommand byIdCommands[] = {
-      {"close", closeWindow}, {"iconify", iconifyWindow}, {"restore", restoreWindow},
+      {"close", closeWindow}, {"destroy", destroyWindow}, {"iconify", iconifyWindow}, {"restore", restoreWindow},
       {"size", printSize}};
   for (const ByIdCommand& byId : byIdCommands) {
     if (command == byId.name) {

@@ -542,6 +542,33 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
 
+// As xdotool windowclose does: the window ends as DestroyWindow ends it, and
+// what was asked of it meanwhile fails quietly instead of ending the process.
+TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
+{
+    HWND window = createShown();
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR pfd = shellRequest();
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    ASSERT_TRUE(SwapBuffers(dc));
+
+    xwin({"destroy", xId()});
+    // Drawn on the destroyed window before the layer knows it is gone.
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(dc);
+    ASSERT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_NCDESTROY; }))
+        << "no WM_NCDESTROY after the X window was destroyed";
+    EXPECT_NE(lastOf(WM_DESTROY), nullptr);
+    SetLastError(ERROR_SUCCESS);
+    RECT rect;
+    EXPECT_FALSE(GetClientRect(window, &rect));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
+    EXPECT_TRUE(wglDeleteContext(context));
+}
+
 TEST_F(Winport, ExposedAreasArePainted)
 {
     HWND window = createShown();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace winport {
@@ -16,11 +17,28 @@ bool openAttempted = false;
 
 // Trapped errors land here; one trap is active at a time on our one thread.
 bool trappedError = false;
+unsigned char trappedCode = 0;
 
-int recordError(Display*, XErrorEvent*)
+int recordError(Display*, XErrorEvent* error)
 {
+    if (!trappedError)
+        trappedCode = error->error_code;
     trappedError = true;
     return 0;
+}
+
+int (*xlibErrorHandler)(Display*, XErrorEvent*) = nullptr;
+
+// Another client may destroy one of our windows at any moment. Until its
+// DestroyNotify has been read the window stays ours, and what we ask of it
+// meanwhile fails on the server; those failures mean only that it is gone.
+int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
+{
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                      error->error_code >= theConnection.glxFirstError;
+    if (gone && isWindowResource(error->resourceid))
+        return 0;
+    return xlibErrorHandler(display, error);
 }
 
 // Xlib ends the process when this returns; say why first and end at once,
@@ -67,6 +85,7 @@ Connection* connection()
         return nullptr;
     }
     XSetIOErrorHandler(connectionLost);
+    xlibErrorHandler = XSetErrorHandler(ignoreErrorsOfGoneWindows);
     Connection& c = theConnection;
     c.display = display;
     c.screen = DefaultScreen(display);
@@ -80,6 +99,9 @@ Connection* connection()
     c.netWmPid = XInternAtom(display, "_NET_WM_PID", False);
     c.utf8String = XInternAtom(display, "UTF8_STRING", False);
     c.arrowCursor = XCreateFontCursor(display, XC_left_ptr);
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
+        c.glxFirstError = firstError;
     return &c;
 }
 
@@ -103,6 +125,14 @@ bool XErrorTrap::failed()
         restored = true;
     }
     return trappedError;
+}
+
+std::string XErrorTrap::firstError()
+{
+    char text[128] = {};
+    if (failed())
+        XGetErrorText(display, trappedCode, text, sizeof text);
+    return text;
 }
 
 unsigned lowestBit(unsigned long mask)

@@ -9,6 +9,7 @@
 #include <GL/glx.h>
 
 #include <cstdint>
+#include <string>
 
 namespace winport {
 
@@ -116,6 +117,7 @@ struct Connection {
     Atom netWmPid = 0;
     Atom utf8String = 0;
     Cursor arrowCursor = 0;
+    int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
 };
 
 // Opens the display on first use. On failure writes one line to stderr
@@ -135,6 +137,8 @@ public:
     XErrorTrap(const XErrorTrap&) = delete;
     XErrorTrap& operator=(const XErrorTrap&) = delete;
     bool failed();
+    // The text of the first error trapped, empty if there was none.
+    std::string firstError();
 
 private:
     Display* display;
@@ -183,6 +187,7 @@ struct WindowData {
     bool visible;
     bool iconic;
     bool destroying;
+    bool xWindowGone;  // another client destroyed the X window
     bool updatePending;
     bool erasePending;
     RECT updateRect;
@@ -210,6 +215,11 @@ inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(s
 
 // The window and the X window it owns (top level or GL child), or nullptr.
 WindowData* windowOfX(::Window xWindow);
+// Whether an X resource is one of our windows' (top level, GL child or GLX window).
+bool isWindowResource(XID resource);
+// The X window was destroyed by another client: the window ends as
+// DestroyWindow ends it, without touching what the server no longer has.
+void endWindowDestroyedByServer(WindowData& window);
 
 // Adds to the update region (clipped to the client area) so WM_PAINT follows.
 void invalidate(WindowData& window, const RECT* rect, bool erase);

@@ -290,6 +290,9 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     XMapWindow(c.display, glWindow);
     const GLXWindow glDrawable = glWindow ? glXCreateWindow(c.display, chosen->config, glWindow, nullptr) : 0;
     if (trap.failed() || !glDrawable) {
+        // The window may have gone with its X window, destroyed by another client.
+        std::fprintf(stderr, "winport: X display %s refused the GL window: %s\n", displayNameForMessages(),
+                     trap.failed() ? trap.firstError().c_str() : "no GLX window");
         if (glDrawable)
             glXDestroyWindow(c.display, glDrawable);
         if (glWindow)

@@ -109,6 +109,10 @@ void handleEvent(Connection& c, const XEvent& event)
         if (onTop && window->visible)
             setIconic(*window, true);
         return;
+    case DestroyNotify:
+        if (onTop && !window->destroying)
+            endWindowDestroyedByServer(*window);
+        return;
     case MapNotify:
         if (onTop)
             setIconic(*window, false);

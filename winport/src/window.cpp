@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -171,14 +172,21 @@ WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
 void release(WindowData& window)
 {
     const HWND handle = handleOf(&window);
-    releaseContextOf(window);
-    if (Connection* c = existingConnection()) {
+    Display* display = existingConnection()->display;
+    {
+        // Of a window the server has destroyed, the GLX window may be gone
+        // too: what fails here is only the server saying so.
+        std::optional<XErrorTrap> trap;
+        if (window.xWindowGone)
+            trap.emplace(display);
+        releaseContextOf(window);
         if (window.glDrawable)
-            glXDestroyWindow(c->display, window.glDrawable);
-        XDestroyWindow(c->display, window.xWindow);
+            glXDestroyWindow(display, window.glDrawable);
+        if (!window.xWindowGone)
+            XDestroyWindow(display, window.xWindow);
         if (window.glColormap)
-            XFreeColormap(c->display, window.glColormap);
-        XFlush(c->display);
+            XFreeColormap(display, window.glColormap);
+        XFlush(display);
     }
     validate(window);
     window.queue->posted.removeWindow(handle);
@@ -203,6 +211,22 @@ WindowData* liveWindowOfDC(HDC dc)
     if (!window)
         setError(ERROR_INVALID_HANDLE);
     return window;
+}
+
+bool isWindowResource(XID resource)
+{
+    bool found = false;
+    windows.forEach([&](WindowData& window) {
+        found = found || resource == window.xWindow || (window.glWindow && resource == window.glWindow) ||
+                (window.glDrawable && resource == window.glDrawable);
+    });
+    return found;
+}
+
+void endWindowDestroyedByServer(WindowData& window)
+{
+    window.xWindowGone = true;
+    DestroyWindow(handleOf(&window));
 }
 
 WindowData* windowOfX(::Window xWindow)
