@@ -93,9 +93,11 @@ std::string describe(const Pixel& p)
 
 namespace {
 
-// A line of the frame between two projected points.
+// A line of the frame between two projected points, in its colour.
 struct Line {
     WindowPoint from, to;
+    Rgb colour;
+    std::string name;
 };
 
 double distance(const WindowPoint& p, const Line& line)
@@ -145,42 +147,44 @@ std::vector<std::string> sceneMismatches(const image::Image& image, const Scene&
     // Every line of the frame in drawing order: the quads' edges, loop by
     // loop, then the segments of the two bone outlines.
     std::vector<Line> lines;
-    for (int quad = 0; quad < 3; ++quad) {
-        for (int side = 0; side < 4; ++side) {
-            lines.push_back({project.exact(position(scene.vertices[4 * quad + side])),
-                             project.exact(position(scene.vertices[4 * quad + (side + 1) % 4]))});
-        }
-    }
-    for (const Matrix4& bone : scene.boneMatrices) {
-        for (int row = 0; row + 1 < 14; ++row)
-            lines.push_back({project.exact(boneVertex(row, bone)), project.exact(boneVertex(row + 1, bone))});
-    }
-
-    // Each quad edge in its colour, near its midpoint: at the first of these
-    // points along it that no later line passes, since a later line (another
-    // quad's edge as the strip bends, a bone outline, the next quad's copy
-    // of a shared edge) is drawn over it. An edge covered along its whole
-    // length shows nothing of its own.
     const Rgb quadColour[3] = {yellow, green, blue};
-    const float samples[] = {0.5f, 0.4f, 0.6f, 0.3f, 0.7f, 0.2f, 0.8f};
     for (int quad = 0; quad < 3; ++quad) {
         for (int side = 0; side < 4; ++side) {
             const int from = 4 * quad + side;
             const int to = 4 * quad + (side + 1) % 4;
-            for (const float s : samples) {
-                const Vector3 point = between(position(scene.vertices[from]), position(scene.vertices[to]), s);
-                const WindowPoint at = project.exact(point);
-                const bool covered = std::any_of(lines.begin() + from + 1, lines.end(),
-                                                 [&](const Line& later) { return distance(at, later) <= clearOfLine; });
-                if (covered)
-                    continue;
-                const Pixel p = project(point);
-                if (!colourNear(image, p, quadColour[quad])) {
-                    mismatches.push_back("quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" +
-                                         std::to_string(to) + " missing at " + describe(p));
-                }
-                break;
-            }
+            lines.push_back({project.exact(position(scene.vertices[from])), project.exact(position(scene.vertices[to])),
+                             quadColour[quad],
+                             "quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" + std::to_string(to)});
+        }
+    }
+    const Rgb boneColour[2] = {yellow, blue};
+    for (int bone = 0; bone < 2; ++bone) {
+        for (int row = 0; row + 1 < 14; ++row) {
+            lines.push_back({project.exact(boneVertex(row, scene.boneMatrices[bone])),
+                             project.exact(boneVertex(row + 1, scene.boneMatrices[bone])), boneColour[bone],
+                             "bone " + std::to_string(bone) + " segment " + std::to_string(row) + "-" +
+                                 std::to_string(row + 1)});
+        }
+    }
+
+    // Each line in its colour, near its midpoint: at the first of these
+    // points along it that no later line passes, since a later line (another
+    // quad's edge as the strip bends, a bone outline, the next quad's copy
+    // of a shared edge, the outline's own next segments) is drawn over it.
+    // A line covered along its whole length shows nothing of its own.
+    const float samples[] = {0.5f, 0.4f, 0.6f, 0.3f, 0.7f, 0.2f, 0.8f, 0.1f, 0.9f};
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        for (const float s : samples) {
+            const WindowPoint at = {line->from.x + (line->to.x - line->from.x) * s,
+                                    line->from.y + (line->to.y - line->from.y) * s};
+            const bool covered = std::any_of(line + 1, lines.end(),
+                                             [&](const Line& later) { return distance(at, later) <= clearOfLine; });
+            if (covered)
+                continue;
+            const Pixel p = {static_cast<int>(std::floor(at.x)), image.height - 1 - static_cast<int>(std::floor(at.y))};
+            if (!colourNear(image, p, line->colour))
+                mismatches.push_back(line->name + " missing at " + describe(p));
+            break;
         }
     }
     return mismatches;

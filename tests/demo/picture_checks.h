@@ -77,8 +77,9 @@ std::string describe(const Pixel& p);
 
 // What the image, a client area of its own size, fails to show of the
 // scene: the background in the corners, the bottom edge and the lower bone
-// in yellow, each quad edge in its colour near its midpoint, where no line
-// drawn after it passes. Empty when it shows all of it.
+// in yellow, and every quad edge and every segment of the two bone outlines
+// in its colour near its midpoint, where no line drawn after it passes.
+// Empty when it shows all of it.
 std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene);
 
 }  // namespace talo::test
