@@ -25,7 +25,7 @@ protected:
     // destroyed, and what the case left in the queue is dropped.
     void TearDown() override
     {
-        const HWND window = app->hWnd;
+        const HWND window = app ? app->hWnd : windowOfDestroyedApp;
         app.reset();
         if (window) {
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -55,6 +55,8 @@ protected:
     }
 
     std::unique_ptr<RecordingApp> app = std::make_unique<RecordingApp>();
+    // The window of an application object a case destroyed itself.
+    HWND windowOfDestroyedApp = nullptr;
 };
 
 TEST_F(Shell, InitRunsOnceAfterSetUpOverTheClientArea)
@@ -89,6 +91,43 @@ TEST_F(Shell, InitRunsOnceAfterSetUpOverTheClientArea)
     EXPECT_EQ(clearColour[1], 0.0f);
     EXPECT_EQ(clearColour[2], 0.0f);
     EXPECT_EQ(clearColour[3], 1.0f);
+}
+
+// The format set on the window is double-buffered, and so is its context.
+TEST_F(Shell, SetsADoubleBufferedPixelFormat)
+{
+    int format = 0;
+    PIXELFORMATDESCRIPTOR pfd = {};
+    GLboolean doubleBuffered = GL_FALSE;
+    app->onFrame = [&](int) {
+        format = GetPixelFormat(app->hDC);
+        DescribePixelFormat(app->hDC, format, sizeof pfd, &pfd);
+        glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+        app->close();
+    };
+    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_GT(format, 0);
+    EXPECT_EQ(pfd.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+              DWORD{PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER});
+    EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+    EXPECT_EQ(doubleBuffered, GL_TRUE);
+}
+
+// Set-up ends by sending WM_SIZE, now with a context: the last message
+// before onInit, over the client area.
+TEST_F(Shell, SetUpEndsWithASizeMessage)
+{
+    app->onFrame = [&](int) { app->close(); };
+    ASSERT_EQ(app->run(640, 480), 0);
+    const auto init = std::find_if(app->log.begin(), app->log.end(),
+                                   [](const Entry& e) { return e.hook == Hook::init; });
+    ASSERT_NE(init, app->log.begin());
+    const Entry& last = *(init - 1);
+    EXPECT_EQ(last.hook, Hook::event);
+    EXPECT_EQ(last.message, UINT{WM_SIZE});
+    EXPECT_EQ(last.wParam, WPARAM{0});
+    EXPECT_EQ(last.width, 624);
+    EXPECT_EQ(last.height, 441);
 }
 
 // Messages before and at WM_CREATE get default processing only; the ones
@@ -281,6 +320,35 @@ TEST_F(Shell, TeardownReleasesTheContextAndCannotUnregisterTheClass)
     EXPECT_EQ(app->hDC, nullptr);
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
     EXPECT_FALSE(wglDeleteContext(context)) << "the context was not deleted";
+}
+
+// The destructor chain: the derived class's destructor first, while the
+// context is still current, then the shell's, which makes no context
+// current, deletes it, releases the DC and last tries to unregister the class.
+TEST_F(Shell, DestroyingTheApplicationReleasesWhatItHeld)
+{
+    struct Derived : RecordingApp {
+        HGLRC* currentInDestructor;
+        explicit Derived(HGLRC* current) : currentInDestructor(current) {}
+        ~Derived() override { *currentInDestructor = wglGetCurrentContext(); }
+    };
+    HGLRC currentInDestructor = nullptr;
+    app.reset();  // the fixture's, which holds the class
+    app = std::make_unique<Derived>(&currentInDestructor);
+    app->onFrame = [&](int) { app->close(); };
+    ASSERT_EQ(app->run(640, 480), 0);
+    const HGLRC context = app->hRC;
+    ASSERT_NE(context, nullptr);
+    windowOfDestroyedApp = app->hWnd;
+
+    SetLastError(0);
+    app.reset();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS)) << "the class was not unregistered last";
+    EXPECT_EQ(currentInDestructor, context);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    SetLastError(0);
+    EXPECT_FALSE(wglDeleteContext(context)) << "the context was not deleted";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 } // namespace
