@@ -7,6 +7,18 @@ die() {
   exit 1
 }
 
+# Builds the targets $3... of the sources in $1 in the folder $2; an existing
+# folder keeps its own configuration, a new one is a release build.
+build_release() {
+  local root=$1 build=$2
+  shift 2
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null ||
+      die "cmake configure failed"
+  fi
+  cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null || die "build failed"
+}
+
 # Packages the build and the tests need on a fresh Debian machine.
 BUILD_PACKAGES=(
   cmake make g++ pkg-config
@@ -25,6 +37,11 @@ WINDOWS_PACKAGES=(
   libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxxf86vm1 libxfixes3
   fonts-wine
 )
+
+# scripts/test --sanitize and --valgrind: GCC's ASan and UBSan runtimes (g++
+# brings them; named here so a missing one is installed) and valgrind.
+SANITIZE_PACKAGES=(libasan8 libubsan1)
+VALGRIND_PACKAGES=(valgrind)
 
 # apt-get install for the packages that are not installed yet, after one
 # apt-get update per script however often it is called.
