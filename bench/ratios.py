@@ -32,6 +32,10 @@ def row(comparison, measured, spread, goal, met, detail):
     return "\t".join([comparison, measured, spread, goal, "yes" if met else "no", detail])
 
 
+def counted(number, noun):
+    return f"{number} {noun}{'' if int(number) == 1 else 's'}"
+
+
 def spread(values):
     return f"{min(values):.3f}–{max(values):.3f}"
 
@@ -63,7 +67,7 @@ def benchmark_rows(path):
         # repetition i of the other is a random pairing within the same run.
         ratios = [o / r for o, r in zip(times[ours], times[reference])]
         detail = (f"{ours} {ours_ns:.0f} ns, {reference} {reference_ns:.0f} ns; "
-                  f"medians of {len(ratios)} repetitions")
+                  f"medians of {counted(len(ratios), 'repetition')}")
         rows.append(row(comparison, f"{ratio:.3f}", spread(ratios), f"≤ {goal:.2f}", ratio <= goal, detail))
     return rows
 
@@ -85,7 +89,7 @@ def frame_rows(path, runs, seconds):
     return [
         row("frame rate ÷ bare loop", f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
             ratio >= FRAME_RATE_AT_LEAST,
-            f"demo {demo_fps:.0f} fps, bare {bare_fps:.0f} fps; median of {runs} pairs of {seconds} s"),
+            f"demo {demo_fps:.0f} fps, bare {bare_fps:.0f} fps; median of {counted(runs, 'pair')} of {seconds} s"),
         row("allocations per frame over bare loop", f"{added:+.2f}", "", "0 added",
             added <= ADDED_ALLOCATIONS_AT_MOST,
             f"demo {demo_allocations:.2f}, bare {bare_allocations:.2f} a frame"),
@@ -104,7 +108,7 @@ def memory_rows(path, seconds):
         rows.append(row(f"{name} ÷ bare loop", f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
                         f"≤ bare + {ADDED_MEMORY_AT_MOST_MIB:.0f} MiB", added_mib <= ADDED_MEMORY_AT_MOST_MIB,
                         f"demo {statistics.median(demo) / 1024:.1f} MiB, bare {statistics.median(bare) / 1024:.1f} MiB"
-                        f" after {seconds} s; median of {len(pairs)} pairs"))
+                        f" after {seconds} s; median of {counted(len(pairs), 'pair')}"))
     return rows
 
 
