@@ -166,8 +166,8 @@ BENCHMARK(toAxisAngleGlm);
 int main(int argc, char** argv)
 {
     return runBenchmarksWithRatios(argc, argv,
-                                   {{"product", "productTalo", "productGlm", 1.0},
-                                    {"point transform", "pointTransformTalo", "pointTransformGlm", 1.25},
-                                    {"rotate", "rotateTalo", "rotateGlm", 1.5},
-                                    {"toAxisAngle", "toAxisAngleTalo", "toAxisAngleGlm", 1.5}});
+                                   {{"product ÷ glm", "productTalo", "productGlm", 1.0},
+                                    {"point transform ÷ glm", "pointTransformTalo", "pointTransformGlm", 1.25},
+                                    {"rotate ÷ glm", "rotateTalo", "rotateGlm", 1.5},
+                                    {"toAxisAngle ÷ glm", "toAxisAngleTalo", "toAxisAngleGlm", 1.5}});
 }

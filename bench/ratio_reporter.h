@@ -1,6 +1,8 @@
 // Google Benchmark's console report, then one line per pair of benchmarks:
 // the time of one over the time of the other, against a goal. With
-// repetitions the mean is taken.
+// repetitions the mean is taken. The goals also go into the report's context
+// ("goal LABEL": "OURS / REFERENCE <= GOAL"), where bench/run reads them from
+// the JSON output.
 #ifndef TALO_BENCH_RATIO_REPORTER_H
 #define TALO_BENCH_RATIO_REPORTER_H
 
@@ -45,8 +47,8 @@ public:
                 continue;
             }
             const double ratio = ours->second / reference->second;
-            std::printf("%s: %s / %s = %.2f (goal at most %.2f)%s\n", goal.label, goal.ours,
-                        goal.reference, ratio, goal.goal, ratio <= goal.goal ? "" : ": missed");
+            std::printf("%s = %.2f (%s / %s, goal at most %.2f)%s\n", goal.label, ratio, goal.ours,
+                        goal.reference, goal.goal, ratio <= goal.goal ? "" : ": missed");
         }
     }
 
@@ -61,6 +63,11 @@ inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    for (const RatioGoal& goal : goals) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s / %s <= %.2f", goal.ours, goal.reference, goal.goal);
+        benchmark::AddCustomContext(std::string("goal ") + goal.label, text);
     }
     RatioReporter reporter(goals);
     benchmark::RunSpecifiedBenchmarks(&reporter);

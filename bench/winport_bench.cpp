@@ -106,6 +106,6 @@ int main(int argc, char** argv)
         return 1;
     }
     return runBenchmarksWithRatios(argc, argv,
-                                   {{"empty queue", "peekMessageEmptyQueue", "xPending", 1.1},
-                                    {"presenting", "swapBuffers", "glxSwapBuffers", 1.1}});
+                                   {{"PeekMessageW ÷ XPending", "peekMessageEmptyQueue", "xPending", 1.1},
+                                    {"SwapBuffers ÷ glXSwapBuffers", "swapBuffers", "glxSwapBuffers", 1.1}});
 }

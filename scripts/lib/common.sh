@@ -26,6 +26,8 @@ BUILD_PACKAGES=(
   libx11-dev libxcomposite-dev libgl-dev libglx-dev libopengl-dev libgl1-mesa-dri libglx-mesa0
   libpng-dev libgif-dev
   xvfb xauth x11-utils
+  # bench/run's arithmetic and table, and their test
+  python3
 )
 
 # The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).
@@ -78,7 +80,7 @@ start_xvfb() {
   local number=""
   read -r -t 20 number <"$fifo" || true
   rm -f "$fifo"
-  [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null; die "Xvfb did not start"; }
+  [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null || true; die "Xvfb did not start"; }
   export DISPLAY=":$number" XVFB_PID
   trap stop_xvfb EXIT
 }

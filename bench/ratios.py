@@ -1,0 +1,161 @@
+"""The arithmetic and the table of bench/run.
+
+Each measurement becomes rows of six tab-separated fields: comparison,
+measured, spread, goal, met, detail. The goals of the Google Benchmark
+programs come from their JSON context (bench/ratio_reporter.h); those of the
+measurements bench/run makes itself are here.
+
+  ratios.py benchmark FILE.json       rows of one benchmark program's report
+  ratios.py frame FILE RUNS SECONDS   FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
+  ratios.py memory FILE SECONDS       FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
+  ratios.py startup LINE              LINE: bench/startup's last line
+  ratios.py table [--markdown] ROWS   the table of the rows, then how many goals are met
+"""
+
+import json
+import re
+import statistics
+import sys
+
+# The demo's frame rate over the bare loop's: the layer may cost 1 %.
+FRAME_RATE_AT_LEAST = 0.99
+# Allocations per frame beyond the bare loop's: fewer than one in twenty
+# frames is a one-off during the run, not an allocation a frame.
+ADDED_ALLOCATIONS_AT_MOST = 0.05
+# Exec to the first presented frame, over the bare loop's.
+STARTUP_AT_MOST = 1.10
+# Resident and private dirty memory beyond the bare loop's, in MiB.
+ADDED_MEMORY_AT_MOST_MIB = 1.0
+
+
+def row(comparison, measured, spread, goal, met, detail):
+    return "\t".join([comparison, measured, spread, goal, "yes" if met else "no", detail])
+
+
+def counted(number, noun):
+    return f"{number} {noun}{'' if int(number) == 1 else 's'}"
+
+
+def spread(values):
+    return f"{min(values):.3f}–{max(values):.3f}"
+
+
+def benchmark_rows(path):
+    with open(path) as file:
+        report = json.load(file)
+    to_ns = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    # Times by benchmark, in the order of their repetitions, and the order in
+    # which the program registers them, which the rows keep.
+    times = {}
+    order = {}
+    for run in report["benchmarks"]:
+        if run.get("run_type", "iteration") == "iteration" and not run.get("error_occurred"):
+            times.setdefault(run["run_name"], []).append(run["real_time"] * to_ns[run["time_unit"]])
+            order[run["run_name"]] = run["family_index"]
+    goals = []
+    for key, text in report["context"].items():
+        if key.startswith("goal "):
+            ours, reference, goal = re.fullmatch(r"(\S+) / (\S+) <= ([0-9.]+)", text).groups()
+            if ours in times and reference in times:
+                goals.append((order[ours], key[len("goal "):], ours, reference, float(goal)))
+    rows = []
+    for _, comparison, ours, reference, goal in sorted(goals):
+        ours_ns = statistics.median(times[ours])
+        reference_ns = statistics.median(times[reference])
+        ratio = ours_ns / reference_ns
+        # The repetitions run in a random order: repetition i of one beside
+        # repetition i of the other is a random pairing within the same run.
+        ratios = [o / r for o, r in zip(times[ours], times[reference])]
+        detail = (f"{ours} {ours_ns:.0f} ns, {reference} {reference_ns:.0f} ns; "
+                  f"medians of {counted(len(ratios), 'repetition')}")
+        rows.append(row(comparison, f"{ratio:.3f}", spread(ratios), f"≤ {goal:.2f}", ratio <= goal, detail))
+    return rows
+
+
+def read_pairs(path):
+    with open(path) as file:
+        return [[float(value) for value in line.split()] for line in file if line.strip()]
+
+
+def frame_rows(path, runs, seconds):
+    pairs = read_pairs(path)
+    ratios = [demo / bare for demo, _, bare, _ in pairs]
+    ratio = statistics.median(ratios)
+    demo_fps = statistics.median(pair[0] for pair in pairs)
+    bare_fps = statistics.median(pair[2] for pair in pairs)
+    demo_allocations = statistics.mean(pair[1] for pair in pairs)
+    bare_allocations = statistics.mean(pair[3] for pair in pairs)
+    added = demo_allocations - bare_allocations
+    return [
+        row("frame rate ÷ bare loop", f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
+            ratio >= FRAME_RATE_AT_LEAST,
+            f"demo {demo_fps:.0f} fps, bare {bare_fps:.0f} fps; median of {counted(runs, 'pair')} of {seconds} s"),
+        row("allocations per frame over bare loop", f"{added:+.2f}", "", "0 added",
+            added <= ADDED_ALLOCATIONS_AT_MOST,
+            f"demo {demo_allocations:.2f}, bare {bare_allocations:.2f} a frame"),
+    ]
+
+
+def memory_rows(path, seconds):
+    pairs = read_pairs(path)
+    rows = []
+    for name, column in (("resident memory", 0), ("private dirty memory", 1)):
+        demo = [pair[column] for pair in pairs]
+        bare = [pair[column + 2] for pair in pairs]
+        ratios = [d / b for d, b in zip(demo, bare)]
+        ratio = statistics.median(ratios)
+        added_mib = statistics.median(d - b for d, b in zip(demo, bare)) / 1024
+        rows.append(row(f"{name} ÷ bare loop", f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
+                        f"≤ bare + {ADDED_MEMORY_AT_MOST_MIB:.0f} MiB", added_mib <= ADDED_MEMORY_AT_MOST_MIB,
+                        f"demo {statistics.median(demo) / 1024:.1f} MiB, bare {statistics.median(bare) / 1024:.1f} MiB"
+                        f" after {seconds} s; median of {counted(len(pairs), 'pair')}"))
+    return rows
+
+
+def startup_rows(line):
+    ratio, demo_ms, bare_ms = (float(value) for value in re.fullmatch(
+        r"startup ratio ([0-9.]+) demo_ms ([0-9.]+) bare_ms ([0-9.]+)", line).groups())
+    return [row("exec to first frame ÷ bare loop", f"{ratio:.3f}", "", f"≤ {STARTUP_AT_MOST:.2f}",
+                ratio <= STARTUP_AT_MOST, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
+
+
+HEADER = ["comparison", "measured", "spread", "goal", "met", "detail"]
+
+
+def table(path, markdown):
+    with open(path) as file:
+        rows = [line.rstrip("\n").split("\t") for line in file if line.strip()]
+    lines = []
+    if markdown:
+        lines.append("| " + " | ".join(HEADER) + " |")
+        lines.append("|" + "|".join("---" for _ in HEADER) + "|")
+        lines += ["| " + " | ".join(cells) + " |" for cells in rows]
+    else:
+        widths = [max(len(cells[i]) for cells in rows + [HEADER]) for i in range(len(HEADER))]
+        lines += ["  ".join(cell.ljust(width) for cell, width in zip(cells, widths)).rstrip()
+                  for cells in [HEADER] + rows]
+    met = sum(cells[4] == "yes" for cells in rows)
+    lines += ["", f"goals met: {met} of {len(rows)}"]
+    return lines
+
+
+def main(arguments):
+    command, *rest = arguments
+    if command == "benchmark":
+        lines = benchmark_rows(rest[0])
+    elif command == "frame":
+        lines = frame_rows(rest[0], rest[1], rest[2])
+    elif command == "memory":
+        lines = memory_rows(rest[0], rest[1])
+    elif command == "startup":
+        lines = startup_rows(rest[0])
+    elif command == "table":
+        markdown = rest[0] == "--markdown"
+        lines = table(rest[-1], markdown)
+    else:
+        raise SystemExit(f"ratios.py: unknown command {command}")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,97 @@
+"""bench/ratios.py: the figures and goals of bench/run's table."""
+
+import json
+import pathlib
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
+import ratios  # noqa: E402
+
+
+def cells(rows):
+    return [row.split("\t") for row in rows]
+
+
+class Files(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def write(self, name, text):
+        path = pathlib.Path(self.folder.name) / name
+        path.write_text(text)
+        return str(path)
+
+
+class BenchmarkRows(Files):
+    def test_ratio_of_medians_in_registration_order_across_time_units(self):
+        def runs(name, family, unit, times):
+            return [{"name": name, "run_name": name, "run_type": "iteration", "family_index": family,
+                     "repetition_index": i, "real_time": t, "time_unit": unit} for i, t in enumerate(times)]
+        report = {
+            # The context is sorted by key; the rows follow the registration.
+            "context": {"goal a later pair": "laterOurs / laterTheirs <= 1.10",
+                        "goal the first pair": "firstOurs / firstTheirs <= 1.00",
+                        "goal not run": "missingOurs / missingTheirs <= 1.00",
+                        "host_name": "here"},
+            "benchmarks": runs("firstOurs", 0, "ns", [110, 300, 120]) +
+                          runs("firstTheirs", 1, "us", [0.1, 0.1, 0.2]) +
+                          runs("laterOurs", 2, "ns", [99, 100, 101]) +
+                          runs("laterTheirs", 3, "ns", [100, 100, 100]) +
+                          # Aggregates are not repetitions.
+                          [{"name": "laterOurs_mean", "run_name": "laterOurs", "run_type": "aggregate",
+                            "aggregate_name": "mean", "family_index": 2, "real_time": 9999, "time_unit": "ns"}],
+        }
+        rows = cells(ratios.benchmark_rows(self.write("report.json", json.dumps(report))))
+        self.assertEqual([row[0] for row in rows], ["the first pair", "a later pair"])
+        self.assertEqual(rows[0][1:5], ["1.200", "0.600–3.000", "≤ 1.00", "no"])
+        self.assertEqual(rows[1][1:5], ["1.000", "0.990–1.010", "≤ 1.10", "yes"])
+        self.assertIn("firstOurs 120 ns, firstTheirs 100 ns; medians of 3 repetitions", rows[0][5])
+
+
+class PairedRows(Files):
+    def test_frame_rate_is_the_median_of_pair_ratios_against_at_least(self):
+        pairs = self.write("frame.txt", "98 15.00 100 15.00\n99 15.08 100 15.00\n"
+                                        "100 15.00 100 15.00\n200 15.08 100 15.00\n")
+        rate, allocations = cells(ratios.frame_rows(pairs, "4", "3"))
+        # Four pairs: the middle two ratios, 0.99 and 1.00, averaged.
+        self.assertEqual(rate[1:5], ["0.995", "0.980–2.000", "≥ 0.99", "yes"])
+        self.assertEqual(allocations[1:5], ["+0.04", "", "0 added", "yes"])
+
+        slower = self.write("slower.txt", "98 15.2 100 15\n98.9 15.2 100 15\n")
+        self.assertEqual([row[4] for row in cells(ratios.frame_rows(slower, "2", "3"))], ["no", "no"])
+
+    def test_memory_goal_is_the_added_mebibytes_not_the_ratio(self):
+        # Rss: 1 % more but 2 MiB more, missed; dirty: 50 % more but 0.5 MiB, met.
+        pairs = self.write("memory.txt", "206848 1536 204800 1024\n206848 1536 204800 1024\n")
+        rss, dirty = cells(ratios.memory_rows(pairs, "2"))
+        self.assertEqual(rss[1:5], ["1.010 (+2.0 MiB)", "1.010–1.010", "≤ bare + 1 MiB", "no"])
+        self.assertEqual(dirty[1:5], ["1.500 (+0.5 MiB)", "1.500–1.500", "≤ bare + 1 MiB", "yes"])
+
+    def test_startup_line(self):
+        (row,) = cells(ratios.startup_rows("startup ratio 1.100 demo_ms 110.0 bare_ms 100.0"))
+        self.assertEqual(row[1:5], ["1.100", "", "≤ 1.10", "yes"])
+        self.assertIn("demo 110.0 ms, bare 100.0 ms", row[5])
+
+
+class Table(Files):
+    def test_markdown_rows_and_goals_met(self):
+        rows = self.write("rows.tsv", ratios.row("a ÷ b", "1.000", "0.9–1.1", "≤ 1.00", True, "d") + "\n" +
+                          ratios.row("c ÷ d", "2.000", "", "≤ 1.00", False, "e") + "\n")
+        self.assertEqual(ratios.table(rows, markdown=True), [
+            "| comparison | measured | spread | goal | met | detail |",
+            "|---|---|---|---|---|---|",
+            "| a ÷ b | 1.000 | 0.9–1.1 | ≤ 1.00 | yes | d |",
+            "| c ÷ d | 2.000 |  | ≤ 1.00 | no | e |",
+            "",
+            "goals met: 1 of 2",
+        ])
+        plain = ratios.table(rows, markdown=False)
+        self.assertEqual(plain[0].split(), ["comparison", "measured", "spread", "goal", "met", "detail"])
+        self.assertEqual(plain[2].split(), ["c", "÷", "d", "2.000", "≤", "1.00", "no", "e"])
+
+
+if __name__ == "__main__":
+    unittest.main()
