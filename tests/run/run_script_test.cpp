@@ -80,6 +80,23 @@ TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
     EXPECT_NE(run.errors.find("run: the demo failed with status 2\n"), std::string::npos) << run.errors;
 }
 
+// A count beyond the layer's frame counter: the demo refuses it before its
+// window opens, and the script passes the demo's line on, after its progress
+// line, and fails.
+TEST(RunScript, PassesOnWhyTheDemoCouldNotCapture)
+{
+    const std::string out = tempPath("run");
+    const Finished run =
+        runToEnd({TALO_RUN_SCRIPT, "--out", out, "--frames", "99999999999999999999"}, {"DISPLAY", buildFolder}, 120);
+    EXPECT_EQ(run.status, 1);
+    const std::string end = "\nwinport: TALO_CAPTURE_COUNT must be a whole number from 1 to 9223372036854775807, "
+                            "not \"99999999999999999999\"\nrun: the demo failed with status 1\n";
+    EXPECT_TRUE(run.errors.size() > end.size() &&
+                run.errors.compare(run.errors.size() - end.size(), end.size(), end) == 0)
+        << run.errors;
+    std::filesystem::remove_all(out);
+}
+
 // On a desktop: the window, and the demo's status once it is closed. The
 // X server is the test's own, so the title alone finds the window.
 TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +96,38 @@ TEST(WritePng, RejectsBadArguments) {
     EXPECT_FALSE(writePng(c.path, c.width, c.height, topFirst.data(), c.stride, &error));
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// A full disk (a link to /dev/full, on any machine, root or not) fails a big
+// picture inside libpng's writes, which name no cause, and a small one when
+// it is flushed: the error says why, and nothing of the picture stays.
+TEST(WritePng, SaysWhenTheDiskIsFull) {
+  std::vector<std::uint8_t> noise(256 * 256 * 4);
+  std::uint32_t state = 1;
+  for (std::uint8_t& byte : noise)
+    byte = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    const std::uint8_t* pixels;
+  };
+  const Case cases[] = {
+      {"noise, far beyond the file's buffer", 256, 256, noise.data()},
+      {"a few pixels, within it", pictureWidth, pictureHeight, topFirst.data()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tempPath("full.png");
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(writePng(path, c.width, c.height, c.pixels, std::ptrdiff_t{c.width} * 4, &error));
+    EXPECT_EQ(error, path + ": No space left on device");
+    struct stat left;
+    EXPECT_NE(lstat(path.c_str(), &left), 0) << "the file is still there";
+    std::remove(path.c_str());
   }
 }
 

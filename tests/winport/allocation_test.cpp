@@ -18,6 +18,11 @@
 
 namespace {
 
+// Capture on, its first frame beyond every frame here: the frames it does not
+// capture allocate nothing either. Set before the first window reads it.
+const bool captureOn = setenv("TALO_CAPTURE_DIR", ::testing::TempDir().c_str(), 1) == 0 &&
+                       setenv("TALO_CAPTURE_FIRST", "1000000000", 1) == 0;
+
 // A shown window with a current context, as the shell leaves it.
 class Allocations : public ::testing::Test {
 protected:
@@ -34,6 +39,7 @@ protected:
         window = CreateWindowExW(0, L"allocations", L"allocations", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(captureOn && winport::captureEnabled);
         keepOffScreen(window);
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);

@@ -43,6 +43,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
     RegisterClassExW(&windowClass);
     HWND window = CreateWindowExW(0, L"capture probe", L"capture probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                   CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
+    // As the demo does: 1 without a window, 2 without GL.
+    if (!window)
+        return 1;
     ShowWindow(window, SW_SHOW);
     HDC dc = GetDC(window);
     PIXELFORMATDESCRIPTOR pfd = {};

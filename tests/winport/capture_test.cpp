@@ -1,20 +1,33 @@
 // Frame-exact capture: a program run with the capture variables writes the
-// frames asked for, top row first, and closes when told to.
+// frames asked for, top row first, and closes when told to; bad settings stop
+// it before its window opens, and a frame it cannot write ends it.
 #include <gtest/gtest.h>
 
 #include "process.h"
 #include "talo_image.h"
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using talo::test::Finished;
+using talo::test::Process;
 
 std::set<std::string> filesIn(const fs::path& folder)
 {
@@ -24,54 +37,245 @@ std::set<std::string> filesIn(const fs::path& folder)
     return names;
 }
 
-TEST(FrameCapture, WritesTheFramesAskedForAndClosesAfterTheLast)
+// An empty folder of the test's own, removed again when the test ends.
+class CaptureFolder {
+public:
+    explicit CaptureFolder(const std::string& name) : path(talo::test::tempPath(name))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~CaptureFolder() { fs::remove_all(path); }
+    CaptureFolder(const CaptureFolder&) = delete;
+    CaptureFolder& operator=(const CaptureFolder&) = delete;
+
+    const fs::path path;
+};
+
+// Frame n of the probe: 624 x 441, the top red n, the bottom green.
+void expectProbeFrame(const talo::image::Image& image, int frame)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X server";
+    ASSERT_EQ(image.width, 624);
+    ASSERT_EQ(image.height, 441);
+    const std::vector<std::uint8_t> top(image.rgba.begin(), image.rgba.begin() + 4);
+    const std::vector<std::uint8_t> bottom(image.rgba.end() - 4, image.rgba.end());
+    EXPECT_EQ(top, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(frame), 0, 0, 255}));
+    EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 0, 255}));
+}
+
+class FrameCapture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server"; }
+};
+
+TEST_F(FrameCapture, WritesTheFramesAskedForAndClosesAfterTheLast)
+{
     struct Case {
         const char* name;
         std::vector<std::string> settings;
         std::set<std::string> files;
         std::string presented;  // frames the program drew before it ended
-        std::string errors;
     };
     const Case cases[] = {
-        {"defaults: frame 0 only, no close", {}, {"frame-000000.png"}, "40\n", ""},
+        {"defaults: frame 0 only, no close", {}, {"frame-000000.png"}, "40\n"},
         {"first, step and count, then close",
          {"TALO_CAPTURE_FIRST=3", "TALO_CAPTURE_STEP=2", "TALO_CAPTURE_COUNT=3", "TALO_CAPTURE_EXIT=1"},
          {"frame-000003.png", "frame-000005.png", "frame-000007.png"},
-         "8\n",
-         ""},
-        {"a bad step captures nothing", {"TALO_CAPTURE_STEP=0", "TALO_CAPTURE_EXIT=1"}, {}, "40\n",
-         "winport: TALO_CAPTURE_STEP must be a whole number of at least 1, not \"0\"; no capture\n"},
+         "8\n"},
+        {"empty settings are the defaults",
+         {"TALO_CAPTURE_FIRST=", "TALO_CAPTURE_STEP=", "TALO_CAPTURE_COUNT=", "TALO_CAPTURE_EXIT="},
+         {"frame-000000.png"},
+         "40\n"},
+        {"exit 0 does not close", {"TALO_CAPTURE_COUNT=2", "TALO_CAPTURE_EXIT=0"},
+         {"frame-000000.png", "frame-000001.png"}, "40\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = talo::test::tempPath("capture");
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const CaptureFolder folder("capture");
         std::vector<std::string> environment = c.settings;
-        environment.push_back("TALO_CAPTURE_DIR=" + folder.string());
-        const talo::test::Finished run = talo::test::runToEnd({TALO_CAPTURE_PROBE, "40"}, environment);
+        environment.push_back("TALO_CAPTURE_DIR=" + folder.path.string());
+        const Finished run = talo::test::runToEnd({TALO_CAPTURE_PROBE, "40"}, environment);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, c.presented);
-        EXPECT_EQ(run.errors, c.errors);
-        EXPECT_EQ(filesIn(folder), c.files);
+        EXPECT_EQ(run.errors, "");
+        // Nothing else either: no temporary file, no trace of the folder's check.
+        EXPECT_EQ(filesIn(folder.path), c.files);
 
         for (const std::string& file : c.files) {
             SCOPED_TRACE(file);
             talo::image::Image image;
             std::string error;
-            ASSERT_TRUE(talo::image::readPng((folder / file).string(), image, &error)) << error;
-            ASSERT_EQ(image.width, 624);
-            ASSERT_EQ(image.height, 441);
-            const int frame = std::stoi(file.substr(6, 6));
-            const std::vector<std::uint8_t> top(image.rgba.begin(), image.rgba.begin() + 4);
-            const std::vector<std::uint8_t> bottom(image.rgba.end() - 4, image.rgba.end());
-            EXPECT_EQ(top, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(frame), 0, 0, 255}));
-            EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 0, 255}));
+            ASSERT_TRUE(talo::image::readPng((folder.path / file).string(), image, &error)) << error;
+            expectProbeFrame(image, std::stoi(file.substr(6, 6)));
         }
-        fs::remove_all(folder);
     }
+}
+
+// Checked before the window: the probe, which draws once it has one, draws
+// nothing, and ends with the status of a missing window.
+TEST_F(FrameCapture, RefusesBadSettingsWithOneLineBeforeAnyWindow)
+{
+    const CaptureFolder folder("capture");
+    const std::string dir = folder.path.string();
+    const std::string aFile = dir + "-file";
+    std::ofstream(aFile) << "not a folder";
+    struct Case {
+        std::vector<std::string> settings;
+        std::string line;
+    };
+    const std::string number = " must be a whole number from ";
+    const Case cases[] = {
+        {{"TALO_CAPTURE_DIR=" + dir + "/missing"},
+         "TALO_CAPTURE_DIR \"" + dir + "/missing\" cannot be used: No such file or directory"},
+        {{"TALO_CAPTURE_DIR=" + aFile}, "TALO_CAPTURE_DIR \"" + aFile + "\" is not a folder"},
+        // Not even root makes files there.
+        {{"TALO_CAPTURE_DIR=/proc"}, "TALO_CAPTURE_DIR \"/proc\" is not writable: "},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_FIRST=x"},
+         "TALO_CAPTURE_FIRST" + number + "0 to 9223372036854775807, not \"x\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_FIRST=-1"},
+         "TALO_CAPTURE_FIRST" + number + "0 to 9223372036854775807, not \"-1\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_FIRST= 3"},
+         "TALO_CAPTURE_FIRST" + number + "0 to 9223372036854775807, not \" 3\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_STEP=0", "TALO_CAPTURE_EXIT=1"},
+         "TALO_CAPTURE_STEP" + number + "1 to 9223372036854775807, not \"0\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_STEP=2x"},
+         "TALO_CAPTURE_STEP" + number + "1 to 9223372036854775807, not \"2x\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_COUNT=0"},
+         "TALO_CAPTURE_COUNT" + number + "1 to 9223372036854775807, not \"0\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_COUNT=99999999999999999999"},
+         "TALO_CAPTURE_COUNT" + number + "1 to 9223372036854775807, not \"99999999999999999999\""},
+        // The last frame number fits, the one after it, where the count ends, does not.
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_FIRST=1", "TALO_CAPTURE_STEP=2",
+          "TALO_CAPTURE_COUNT=4611686018427387904"},
+         "TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most 9223372036854775807, "
+         "not 1 + 2 * 4611686018427387904"},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_EXIT=yes"},
+         "TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"yes\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Finished run = talo::test::runToEnd({TALO_CAPTURE_PROBE, "40"}, c.settings);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "") << "the probe drew frames";
+        EXPECT_EQ(run.errors.rfind("winport: " + c.line, 0), 0u) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+        EXPECT_TRUE(filesIn(folder.path).empty());
+    }
+    fs::remove(aFile);
+}
+
+TEST_F(FrameCapture, OffWithoutAFolderWhateverTheRestSays)
+{
+    const Finished run = talo::test::runToEnd({TALO_CAPTURE_PROBE, "3"},
+                                              {"TALO_CAPTURE_DIR=", "TALO_CAPTURE_STEP=0", "TALO_CAPTURE_EXIT=yes"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "3\n");
+    EXPECT_EQ(run.errors, "");
+}
+
+// The first frame that fails ends the program with one line; the ones before
+// it stay, whole.
+TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder)> before;  // the start
+        std::function<void(const fs::path& folder)> during;  // the run
+        std::string reason;                                  // the line's end
+        std::optional<std::set<std::string>> files;          // left in the folder
+    };
+    const Case cases[] = {
+        {"the disk is full",
+         [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "frame-000002.png.partial"); },
+         nullptr, "frame-000002.png.partial: No space left on device",
+         std::set<std::string>{"frame-000000.png", "frame-000001.png"}},
+        {"a folder where the frame goes",
+         [](const fs::path& folder) { fs::create_directory(folder / "frame-000002.png"); }, nullptr,
+         "frame-000002.png: Is a directory",
+         std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}},
+        {"the folder goes away", nullptr,
+         [](const fs::path& folder) {
+             for (int waited = 0; waited < 1000 && !fs::exists(folder / "frame-000001.png"); ++waited)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             ASSERT_TRUE(fs::exists(folder / "frame-000001.png")) << "frame 1 never came";
+             fs::rename(folder, folder.string() + "-gone");
+         },
+         ": No such file or directory", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaptureFolder folder("capture");
+        if (c.before)
+            c.before(folder.path);
+        Process probe({TALO_CAPTURE_PROBE, "1000000"},
+                      {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=1000000"});
+        if (c.during)
+            c.during(folder.path);
+        const std::optional<int> status = probe.wait(10);
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after its frame failed";
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(probe.output(), "");
+        const std::string errors = probe.errors();
+        EXPECT_EQ(errors.rfind("winport: cannot capture frame ", 0), 0u) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+        const std::string end = c.reason + "\n";
+        EXPECT_TRUE(errors.size() >= end.size() && errors.compare(errors.size() - end.size(), end.size(), end) == 0)
+            << errors;
+        if (c.files) {
+            EXPECT_EQ(filesIn(folder.path), *c.files);
+        }
+        fs::remove_all(folder.path.string() + "-gone");
+    }
+}
+
+// Frame 1 is written to a pipe planted under its temporary name: the whole
+// picture must come through it, and the pipe itself must end up under the
+// frame's name. Renamed when complete, a frame-*.png is never a part of one,
+// however the program ends.
+TEST_F(FrameCapture, WritesEachFrameUnderATemporaryNameAndRenamesItWhole)
+{
+    const CaptureFolder folder("capture");
+    const fs::path partial = folder.path / "frame-000001.png.partial";
+    EXPECT_NE(fnmatch("frame-*.png", partial.filename().c_str(), 0), 0) << "the glob of frames takes it";
+    ASSERT_EQ(mkfifo(partial.c_str(), 0600), 0);
+    struct stat planted = {};
+    ASSERT_EQ(stat(partial.c_str(), &planted), 0);
+    // Open first, so the probe's open does not wait for a reader.
+    const int pipe = open(partial.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+
+    Process probe({TALO_CAPTURE_PROBE, "40"}, {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=2",
+                                               "TALO_CAPTURE_EXIT=1"});
+    // Until the writer closes: no hang-up shows before a writer has come.
+    std::string png;
+    for (;;) {
+        pollfd ready = {pipe, POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1)
+            break;
+        char buffer[4096];
+        const ssize_t got = read(pipe, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        png.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe);
+    const std::optional<int> status = probe.wait(10);
+    ASSERT_TRUE(status.has_value()) << "still running 10 s after its last frame";
+    EXPECT_EQ(*status, 0) << probe.errors();
+    EXPECT_EQ(probe.output(), "2\n");
+    ASSERT_FALSE(png.empty()) << "frame 1 did not go through " << partial;
+
+    const fs::path received = folder.path / "received.png";
+    std::ofstream(received, std::ios::binary) << png;
+    talo::image::Image image;
+    std::string error;
+    ASSERT_TRUE(talo::image::readPng(received.string(), image, &error)) << error;
+    expectProbeFrame(image, 1);
+
+    struct stat placed = {};
+    ASSERT_EQ(stat((folder.path / "frame-000001.png").c_str(), &placed), 0);
+    EXPECT_EQ(placed.st_ino, planted.st_ino) << "frame-000001.png is not the file written";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
 }
 
 }  // namespace

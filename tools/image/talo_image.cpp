@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <cstdlib>
 
@@ -31,12 +34,20 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
   png.width = static_cast<png_uint_32>(width);
   png.height = static_cast<png_uint_32>(height);
   png.format = PNG_FORMAT_RGBA;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return fail(error, path + ": " + std::strerror(errno));
   // libpng counts the stride in components, which are bytes for 8-bit channels,
   // and takes a negative one as bottom row first, like ours.
-  if (!png_image_write_to_file(&png, path.c_str(), 0, pixels, static_cast<png_int_32>(rowStride),
-                               nullptr))
-    return fail(error, path + ": " + png.message);
-  return true;
+  errno = 0;
+  const bool encoded = png_image_write_to_stdio(&png, file, 0, pixels,
+                                                static_cast<png_int_32>(rowStride), nullptr);
+  // libpng says only "Write Error" when a write fails; errno says why (a full disk).
+  std::string reason = encoded ? "" : errno != 0 ? std::strerror(errno) : png.message;
+  if (reason.empty() && (std::fflush(file) != 0 || std::ferror(file))) reason = std::strerror(errno);
+  if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno);
+  if (reason.empty()) return true;
+  std::remove(path.c_str());
+  return fail(error, path + ": " + reason);
 }
 
 bool readPng(const std::string& path, Image& out, std::string* error) {

@@ -17,7 +17,8 @@ struct Image {
 // Writes `pixels` (RGBA8) to `path`. `rowStride` is the step in bytes from one
 // row of the buffer to the next; a negative step means the buffer starts with
 // the bottom row, as glReadPixels leaves it, so the caller needs no flipped
-// copy. On failure returns false and, when `error` is given, says why in one line.
+// copy. On failure removes what it wrote, returns false and, when `error` is
+// given, says why in one line.
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels,
               std::ptrdiff_t rowStride, std::string* error = nullptr);
 

@@ -189,6 +189,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define ERROR_SUCCESS 0
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_INVALID_HANDLE 6
+#define ERROR_BAD_ENVIRONMENT 10
 #define ERROR_GEN_FAILURE 31
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_PARAMETER 87
@@ -331,7 +332,8 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HGDIOBJ WINAPI GetStockObject(int object);
 
 // Windows. Only top-level windows: a parent fails with ERROR_INVALID_PARAMETER.
-// Without an X display CreateWindowExW fails with ERROR_DEVICE_NOT_CONNECTED.
+// Without an X display CreateWindowExW fails with ERROR_DEVICE_NOT_CONNECTED,
+// with bad TALO_CAPTURE_* settings (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);

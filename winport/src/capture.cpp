@@ -1,15 +1,33 @@
 // Frame-exact capture for tests and recordings: with TALO_CAPTURE_DIR set,
 // SwapBuffers writes chosen presented frames to PNG files before presenting.
+//   TALO_CAPTURE_DIR    an existing folder we can write in; unset or empty: no capture
 //   TALO_CAPTURE_FIRST  first frame number (from 0), default 0
 //   TALO_CAPTURE_STEP   frames between captures, default 1
 //   TALO_CAPTURE_COUNT  frames captured, default 1
 //   TALO_CAPTURE_EXIT   1: after the last one, close the window as its close button does
+// Frame n goes to frame-n.png.partial first (n of six digits at least) and is
+// renamed to frame-n.png once complete: a capture killed halfway leaves no
+// frame-*.png that is not a whole picture.
+//
+// Bad settings are a failure of the environment, like a missing display, and
+// fail the same way: one line, then CreateWindowExW fails (ERROR_BAD_ENVIRONMENT),
+// so the program ends before a window shows, with the status it gives a
+// missing window (the demo: 1). A frame that cannot be written surfaces in
+// SwapBuffers, whose result programs ignore, so the layer ends the process
+// with status 1 itself, as it does when the X connection is lost.
 #include "internal.h"
 
 #include "talo_image.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,42 +44,105 @@ struct CaptureSettings {
     bool closeAfter = false;
 };
 
-// The variable as a number of at least `minimum`, or `fallback` when unset;
-// false after one line on stderr when it is something else.
-bool readNumber(const char* name, long minimum, long fallback, long& value)
+// The variable as a number of at least `minimum` into `value`, which keeps
+// its default when the variable is unset or empty; false after one line on
+// stderr when it is anything else.
+bool readNumber(const char* name, long minimum, long& value)
 {
     const char* text = std::getenv(name);
-    value = fallback;
     if (!text || !*text)
         return true;
-    char* end = nullptr;
-    value = std::strtol(text, &end, 10);
-    if (*end || value < minimum) {
-        std::fprintf(stderr, "winport: %s must be a whole number of at least %ld, not \"%s\"; no capture\n", name,
-                     minimum, text);
+    // Digits after an optional minus: strtol alone would also take spaces and a plus.
+    const char* digits = text + (*text == '-');
+    bool wellFormed = *digits != '\0';
+    for (const char* c = digits; *c; ++c)
+        wellFormed = wellFormed && *c >= '0' && *c <= '9';
+    errno = 0;
+    const long number = wellFormed ? std::strtol(text, nullptr, 10) : 0;
+    if (!wellFormed || errno == ERANGE || number < minimum) {
+        std::fprintf(stderr, "winport: %s must be a whole number from %ld to %ld, not \"%s\"\n", name, minimum,
+                     LONG_MAX, text);
         return false;
     }
+    value = number;
     return true;
 }
 
-CaptureSettings settingsFromEnvironment()
+bool readCloseAfter(bool& closeAfter)
 {
-    CaptureSettings settings;
-    const char* folder = std::getenv("TALO_CAPTURE_DIR");
-    if (!folder || !*folder)
-        return settings;
-    settings.folder = folder;
-    const char* closeAfter = std::getenv("TALO_CAPTURE_EXIT");
-    settings.closeAfter = closeAfter && std::string(closeAfter) == "1";
-    settings.enabled = readNumber("TALO_CAPTURE_FIRST", 0, 0, settings.first) &&
-                       readNumber("TALO_CAPTURE_STEP", 1, 1, settings.step) &&
-                       readNumber("TALO_CAPTURE_COUNT", 1, 1, settings.count);
-    return settings;
+    const char* text = std::getenv("TALO_CAPTURE_EXIT");
+    const std::string value = text ? text : "";
+    if (value != "" && value != "0" && value != "1") {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"%s\"\n", value.c_str());
+        return false;
+    }
+    closeAfter = value == "1";
+    return true;
 }
 
-const CaptureSettings settings = settingsFromEnvironment();
+// A file made and removed again is the sure test: access() lets root through
+// a folder that takes no files (/proc). A full disk still takes the empty
+// file; its first frame then fails.
+bool checkFolder(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        return false;
+    }
+    const std::string probe = folder + "/.winport-write-check-" + std::to_string(getpid());
+    const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    close(file);
+    unlink(probe.c_str());
+    return true;
+}
+
+// The settings in `settings`; false after one line on stderr when one is bad.
+bool readSettings(CaptureSettings& settings)
+{
+    const char* folder = std::getenv("TALO_CAPTURE_DIR");
+    if (!folder || !*folder)
+        return true;
+    settings.folder = folder;
+    if (!readNumber("TALO_CAPTURE_FIRST", 0, settings.first) || !readNumber("TALO_CAPTURE_STEP", 1, settings.step) ||
+        !readNumber("TALO_CAPTURE_COUNT", 1, settings.count) || !readCloseAfter(settings.closeAfter))
+        return false;
+    // Every frame number up to this one must fit the frame counter.
+    if (settings.step > (LONG_MAX - settings.first) / settings.count) {
+        std::fprintf(stderr,
+                     "winport: TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most %ld, "
+                     "not %ld + %ld * %ld\n",
+                     LONG_MAX, settings.first, settings.step, settings.count);
+        return false;
+    }
+    if (!checkFolder(settings.folder))
+        return false;
+    settings.enabled = true;
+    return true;
+}
+
+CaptureSettings settings;
+bool settingsRead = false;
+bool settingsGood = false;
 long presentedFrames = 0;
 std::vector<std::uint8_t> pixels;
+
+// Carrying on would present frames nobody gets and end with status 0.
+[[noreturn]] void failCapture(long frame, const std::string& reason)
+{
+    std::fprintf(stderr, "winport: cannot capture frame %ld: %s\n", frame, reason.c_str());
+    std::exit(1);
+}
 
 void writeFrame(const WindowData& window, long frame)
 {
@@ -85,16 +166,33 @@ void writeFrame(const WindowData& window, long frame)
 
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+    const std::string path = settings.folder + name;
+    const std::string partial = path + ".partial";
     std::string error;
     // glReadPixels leaves the bottom row first: a negative stride says so.
-    if (!talo::image::writePng(settings.folder + name, width, height, pixels.data(),
-                               -static_cast<std::ptrdiff_t>(width) * 4, &error))
-        std::fprintf(stderr, "winport: frame capture: %s\n", error.c_str());
+    if (!talo::image::writePng(partial, width, height, pixels.data(), -static_cast<std::ptrdiff_t>(width) * 4,
+                               &error))
+        failCapture(frame, error);
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+        failCapture(frame, error);
+    }
 }
 
 }  // namespace
 
-const bool captureEnabled = settings.enabled;
+bool captureEnabled = false;
+
+bool captureSettingsUsable()
+{
+    if (!settingsRead) {
+        settingsRead = true;
+        settingsGood = readSettings(settings);
+        captureEnabled = settingsGood && settings.enabled;
+    }
+    return settingsGood;
+}
 
 void captureBeforeSwap(WindowData& window)
 {

@@ -284,7 +284,11 @@ void releaseContextOf(WindowData& window);
 
 // ---- Frame capture (capture.cpp), set by TALO_CAPTURE_DIR and friends ----
 
-extern const bool captureEnabled;
+// Reads and checks the settings on the first call; false, after one line on
+// stderr that first time, when one of them is bad.
+bool captureSettingsUsable();
+// Whether SwapBuffers captures: set by the first captureSettingsUsable.
+extern bool captureEnabled;
 // Counts a presented frame and writes it out if it is one of those asked for.
 void captureBeforeSwap(WindowData& window);
 

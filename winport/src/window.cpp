@@ -364,6 +364,11 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    // Before the display: a program whose frames cannot be captured shows no window.
+    if (!captureSettingsUsable()) {
+        setError(ERROR_BAD_ENVIRONMENT);
+        return nullptr;
+    }
     Connection* c = connection();
     if (!c) {
         setError(ERROR_DEVICE_NOT_CONNECTED);
