@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <set>
 #include <string>
