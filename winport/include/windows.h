@@ -349,7 +349,9 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Messages. A window belongs to the thread that created it and is used from there.
+// Messages. A window belongs to the thread that created it and is used from
+// there; only PostMessageW may be called from any thread. A thread's queue
+// holds at most 10,000 posted messages (then ERROR_NOT_ENOUGH_QUOTA).
 LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int exitCode);

@@ -202,7 +202,7 @@ void captureBeforeSwap(WindowData& window)
         return;
     writeFrame(window, frame);
     if (settings.closeAfter && sinceFirst / settings.step == settings.count - 1)
-        postInput(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        requestClose(window);
 }
 
 }  // namespace winport

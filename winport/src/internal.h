@@ -8,8 +8,11 @@
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace winport {
 
@@ -35,6 +38,9 @@ HandleKey decodeHandle(const void* handle);
 
 // Live objects of one kind in fixed storage: objects never move, so a
 // pointer stays usable across re-entrant calls while its handle may go stale.
+// Any thread may look a handle up. Adding and removing take the table's lock;
+// a thread that uses an object another thread owns holds it too (withLock),
+// from the lookup to the end of the use, so the slot is not reused meanwhile.
 template <typename T, unsigned Capacity>
 class HandleTable {
     static_assert(Capacity <= maxSlots, "slot index must fit the handle");
@@ -46,16 +52,19 @@ public:
         if (key.type != type || key.slot >= Capacity)
             return nullptr;
         Slot& slot = slots[key.slot];
-        return slot.live && slot.generation == key.generation ? &slot.object : nullptr;
+        const bool live = slot.live.load(std::memory_order_acquire);
+        return live && slot.generation.load(std::memory_order_relaxed) == key.generation ? &slot.object : nullptr;
     }
 
-    // A fresh object, or nullptr when the table is full.
-    T* add()
+    // A copy of `initial`, whole before any thread can find it, or nullptr
+    // when the table is full.
+    T* add(const T& initial = T{})
     {
+        std::lock_guard<std::mutex> hold(lock);
         for (Slot& slot : slots) {
-            if (!slot.live) {
-                slot.live = true;
-                slot.object = T{};
+            if (!slot.live.load(std::memory_order_relaxed)) {
+                slot.object = initial;
+                slot.live.store(true, std::memory_order_release);
                 return &slot.object;
             }
         }
@@ -64,30 +73,39 @@ public:
 
     void remove(T* object)
     {
+        std::lock_guard<std::mutex> hold(lock);
         Slot& slot = slotOf(object);
-        slot.live = false;
-        ++slot.generation;
+        slot.live.store(false, std::memory_order_relaxed);
+        slot.generation.fetch_add(1, std::memory_order_relaxed);
     }
 
     void* handleOf(const T* object, HandleType type)
     {
         Slot& slot = slotOf(object);
-        return makeHandle(type, static_cast<unsigned>(&slot - slots), slot.generation);
+        return makeHandle(type, static_cast<unsigned>(&slot - slots), slot.generation.load(std::memory_order_relaxed));
     }
 
     template <typename Visit>
     void forEach(Visit visit)
     {
         for (Slot& slot : slots)
-            if (slot.live)
+            if (slot.live.load(std::memory_order_acquire))
                 visit(slot.object);
+    }
+
+    // Calls use with the lock held: no object is added or removed meanwhile.
+    template <typename Use>
+    auto withLock(Use use)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return use();
     }
 
 private:
     struct Slot {
         T object{};
-        std::uint32_t generation = 1;
-        bool live = false;
+        std::atomic<std::uint32_t> generation{1};
+        std::atomic<bool> live{false};
     };
 
     Slot& slotOf(const T* object)
@@ -97,6 +115,7 @@ private:
     }
 
     Slot slots[Capacity];
+    std::mutex lock;
 };
 
 // The stock brushes' grey level, or -1 for NULL_BRUSH and unknown brushes.
@@ -189,6 +208,7 @@ struct WindowData {
     bool destroying;
     bool xWindowGone;  // another client destroyed the X window
     bool updatePending;
+    bool closePending;  // a WM_SYSCOMMAND of SC_CLOSE waits in the queue
     bool erasePending;
     RECT updateRect;
     // The first Expose after mapping repaints what ShowWindow already invalidated.
@@ -236,34 +256,47 @@ inline LRESULT send(WindowData& window, UINT message, WPARAM wParam, LPARAM lPar
 
 // ---- The message queue (queue.cpp) ----
 
-class MessageRing {
+// The messages posted to one thread's queue, from any thread: first in first
+// out, at most `limit` of them. The storage starts small and doubles when a
+// post finds it full, up to the limit; it keeps its size until the queue goes.
+class PostedMessages {
 public:
-    static constexpr unsigned capacity = 4096;
-    bool empty() const { return count == 0; }
+    // Windows' default quota of posted messages per queue.
+    static constexpr unsigned limit = 10000;
+
+    PostedMessages();
+    // False when `limit` messages wait already.
     bool push(const MSG& msg);
-    // Index (0 = oldest) of the first message passing the filter, or -1.
-    int findFirst(HWND window, UINT filterMin, UINT filterMax) const;
-    const MSG& at(unsigned index) const { return messages[(head + index) % capacity]; }
-    void removeAt(unsigned index);
+    // The oldest message passing the filter, taken out if `remove` is set.
+    bool take(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove);
     void removeWindow(HWND window);
 
 private:
-    MSG messages[capacity];
+    MSG& at(unsigned index) { return ring[(head + index) % ring.size()]; }
+    void removeAt(unsigned index);
+
+    std::mutex lock;
+    std::vector<MSG> ring;
     unsigned head = 0;
-    unsigned count = 0;
+    // Changed under the lock; read without it, an empty queue costs its owner no locking.
+    std::atomic<unsigned> count{0};
 };
 
+// One thread's queue, made on the thread's first call that needs it. Other
+// threads reach only `posted`; the rest is the owning thread's alone.
 struct ThreadQueue {
-    MessageRing posted;
-    MessageRing input;  // from the window manager: WM_SYSCOMMAND of a close
+    PostedMessages posted;
     bool quitPosted = false;
     int quitCode = 0;
+    int windowsToClose = 0;
     int windowsToPaint = 0;
 };
 
 ThreadQueue& currentQueue();
-// Queues a message as if it came from the window manager.
-void postInput(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam);
+// The window manager's close request, WM_SYSCOMMAND with SC_CLOSE: one waits
+// per window and later ones fold into it, so none is ever lost.
+void requestClose(WindowData& window);
+void cancelClose(WindowData& window);
 DWORD messageTime();
 
 // ---- Pixel formats and GL (pixel_format.cpp, wgl.cpp) ----

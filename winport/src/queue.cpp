@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace winport {
@@ -17,22 +18,29 @@ bool passes(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
     return windowMatches && rangeMatches;
 }
 
-bool takeFrom(MessageRing& ring, MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
+// The first window of the queue with `waiting` set whose message passes the
+// filter, with that message; nullptr if none.
+WindowData* firstWaiting(ThreadQueue& queue, bool WindowData::*waiting, UINT message, WPARAM wParam, MSG* msg,
+                         HWND window, UINT filterMin, UINT filterMax)
 {
-    const int index = ring.findFirst(window, filterMin, filterMax);
-    if (index < 0)
-        return false;
-    *msg = ring.at(static_cast<unsigned>(index));
-    if (remove)
-        ring.removeAt(static_cast<unsigned>(index));
-    return true;
+    WindowData* found = nullptr;
+    windows.forEach([&](WindowData& candidate) {
+        if (found || candidate.queue != &queue || !(candidate.*waiting))
+            return;
+        const MSG waitingMessage = {handleOf(&candidate), message, wParam, 0, messageTime(), {0, 0}};
+        if (passes(waitingMessage, window, filterMin, filterMax)) {
+            *msg = waitingMessage;
+            found = &candidate;
+        }
+    });
+    return found;
 }
 
 // Posted messages first, then WM_QUIT once nothing is posted, then what the
 // window manager asked for.
 bool takeQueued(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    if (takeFrom(queue.posted, msg, window, filterMin, filterMax, remove))
+    if (queue.posted.take(msg, window, filterMin, filterMax, remove))
         return true;
     if (queue.quitPosted) {
         *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, messageTime(), {0, 0}};
@@ -40,22 +48,18 @@ bool takeQueued(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT 
             queue.quitPosted = false;
         return true;
     }
-    return takeFrom(queue.input, msg, window, filterMin, filterMax, remove);
+    if (queue.windowsToClose == 0)
+        return false;
+    WindowData* closing = firstWaiting(queue, &WindowData::closePending, WM_SYSCOMMAND, SC_CLOSE, msg, window,
+                                       filterMin, filterMax);
+    if (closing && remove)
+        cancelClose(*closing);
+    return closing != nullptr;
 }
 
 bool takePaint(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT filterMax)
 {
-    bool found = false;
-    windows.forEach([&](WindowData& candidate) {
-        if (found || candidate.queue != &queue || !candidate.updatePending)
-            return;
-        const MSG paint = {handleOf(&candidate), WM_PAINT, 0, 0, messageTime(), {0, 0}};
-        if (passes(paint, window, filterMin, filterMax)) {
-            *msg = paint;
-            found = true;
-        }
-    });
-    return found;
+    return firstWaiting(queue, &WindowData::updatePending, WM_PAINT, 0, msg, window, filterMin, filterMax);
 }
 
 // Calls visit with each 32-bit item of a window property of the given type.
@@ -137,7 +141,7 @@ void handleEvent(Connection& c, const XEvent& event)
         // The close button: Windows queues WM_SYSCOMMAND with SC_CLOSE for it.
         if (event.xclient.message_type == c.wmProtocols && event.xclient.format == 32 &&
             static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow)
-            postInput(*window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            requestClose(*window);
         return;
     default:
         return;
@@ -153,56 +157,112 @@ void readEvents(Connection& c)
     } while (XEventsQueued(c.display, QueuedAlready) > 0);
 }
 
+// A small start: most queues never hold more than a few messages.
+constexpr unsigned initialPostedCapacity = 64;
+
+// Made on the thread's first call that needs a queue, so a thread that never
+// uses one pays a pointer. The queue goes with its thread unless a window of
+// the thread still points to it; such a window keeps a queue nobody reads.
+struct QueueOwner {
+    ThreadQueue* queue = nullptr;
+
+    ~QueueOwner()
+    {
+        windows.withLock([this] {
+            bool used = false;
+            windows.forEach([&](const WindowData& window) { used = used || window.queue == queue; });
+            if (!used)
+                delete queue;
+        });
+    }
+};
+thread_local QueueOwner queueOfThread;
+
 }  // namespace
 
-bool MessageRing::push(const MSG& msg)
+PostedMessages::PostedMessages() : ring(initialPostedCapacity) {}
+
+bool PostedMessages::push(const MSG& msg)
 {
-    if (count == capacity)
+    std::lock_guard<std::mutex> hold(lock);
+    const unsigned waiting = count.load(std::memory_order_relaxed);
+    if (waiting == limit)
         return false;
-    messages[(head + count) % capacity] = msg;
-    ++count;
+    if (waiting == ring.size()) {
+        std::vector<MSG> larger(std::min<std::size_t>(ring.size() * 2, limit));
+        for (unsigned i = 0; i < waiting; ++i)
+            larger[i] = at(i);
+        ring.swap(larger);
+        head = 0;
+    }
+    at(waiting) = msg;
+    count.store(waiting + 1, std::memory_order_relaxed);
     return true;
 }
 
-int MessageRing::findFirst(HWND window, UINT filterMin, UINT filterMax) const
+bool PostedMessages::take(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    for (unsigned i = 0; i < count; ++i)
-        if (passes(at(i), window, filterMin, filterMax))
-            return static_cast<int>(i);
-    return -1;
-}
-
-void MessageRing::removeAt(unsigned index)
-{
-    if (index == 0) {
-        head = (head + 1) % capacity;
-    } else {
-        for (unsigned i = index; i + 1 < count; ++i)
-            messages[(head + i) % capacity] = messages[(head + i + 1) % capacity];
+    if (count.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> hold(lock);
+    const unsigned waiting = count.load(std::memory_order_relaxed);
+    for (unsigned i = 0; i < waiting; ++i) {
+        if (passes(at(i), window, filterMin, filterMax)) {
+            *msg = at(i);
+            if (remove)
+                removeAt(i);
+            return true;
+        }
     }
-    --count;
+    return false;
 }
 
-void MessageRing::removeWindow(HWND window)
+void PostedMessages::removeAt(unsigned index)
 {
+    const unsigned waiting = count.load(std::memory_order_relaxed);
+    if (index == 0) {
+        head = (head + 1) % ring.size();
+    } else {
+        for (unsigned i = index; i + 1 < waiting; ++i)
+            at(i) = at(i + 1);
+    }
+    count.store(waiting - 1, std::memory_order_relaxed);
+}
+
+void PostedMessages::removeWindow(HWND window)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    const unsigned waiting = count.load(std::memory_order_relaxed);
     unsigned kept = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < waiting; ++i) {
         const MSG msg = at(i);
         if (msg.hwnd != window)
-            messages[(head + kept++) % capacity] = msg;
+            at(kept++) = msg;
     }
-    count = kept;
+    count.store(kept, std::memory_order_relaxed);
 }
 
 ThreadQueue& currentQueue()
 {
-    thread_local ThreadQueue queue;
-    return queue;
+    if (!queueOfThread.queue)
+        queueOfThread.queue = new ThreadQueue;
+    return *queueOfThread.queue;
 }
 
-void postInput(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+void requestClose(WindowData& window)
 {
-    window.queue->input.push(MSG{handleOf(&window), message, wParam, lParam, messageTime(), {0, 0}});
+    if (window.closePending)
+        return;
+    window.closePending = true;
+    ++window.queue->windowsToClose;
+}
+
+void cancelClose(WindowData& window)
+{
+    if (!window.closePending)
+        return;
+    window.closePending = false;
+    --window.queue->windowsToClose;
 }
 
 DWORD messageTime()
@@ -226,18 +286,21 @@ LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 
 BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ThreadQueue* queue = &currentQueue();
-    if (handle) {
-        WindowData* window = liveWindow(handle);
-        if (!window)
-            return FALSE;
-        queue = window->queue;
-    }
-    if (!queue->posted.push(MSG{handle, message, wParam, lParam, messageTime(), {0, 0}})) {
+    const MSG msg = {handle, message, wParam, lParam, messageTime(), {0, 0}};
+    auto post = [&](ThreadQueue& queue) -> BOOL {
+        if (queue.posted.push(msg))
+            return TRUE;
         setError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
-    }
-    return TRUE;
+    };
+    if (!handle)
+        return post(currentQueue());
+    // Any thread may post to any window: the lock keeps the window, and so
+    // its queue, from going while the message goes in.
+    return windows.withLock([&]() -> BOOL {
+        WindowData* window = liveWindow(handle);
+        return window ? post(*window->queue) : FALSE;
+    });
 }
 
 void WINAPI PostQuitMessage(int exitCode)

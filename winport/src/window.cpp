@@ -172,6 +172,7 @@ WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
 void release(WindowData& window)
 {
     const HWND handle = handleOf(&window);
+    ThreadQueue& queue = *window.queue;
     Display* display = existingConnection()->display;
     {
         // Of a window the server has destroyed, the GLX window may be gone
@@ -189,10 +190,12 @@ void release(WindowData& window)
         XFlush(display);
     }
     validate(window);
-    window.queue->posted.removeWindow(handle);
-    window.queue->input.removeWindow(handle);
+    cancelClose(window);
     --window.windowClass->windowCount;
+    // Once removed, no thread finds the handle to post to it: what it has
+    // waiting can go for good.
     windows.remove(&window);
+    queue.posted.removeWindow(handle);
 }
 
 }  // namespace
@@ -374,7 +377,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_DEVICE_NOT_CONNECTED);
         return nullptr;
     }
-    WindowData* window = windows.add();
+    // Its queue is set before another thread can find it and post.
+    WindowData fresh = {};
+    fresh.queue = &currentQueue();
+    WindowData* window = windows.add(fresh);
     if (!window) {
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -419,7 +425,6 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
 
     window->windowClass = windowClass;
-    window->queue = &currentQueue();
     window->proc = windowClass->proc;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
