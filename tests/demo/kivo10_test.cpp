@@ -1,4 +1,5 @@
 // The demo class without a window: the projection and the CPU part of a frame.
+#include "death_tests.h"
 #include "float_compare.h"
 #include "kivo10_probe.h"
 
@@ -44,6 +45,7 @@ TEST(Perspective, LeavesTheOtherElementsAsTheyWere)
 // apart because the C runtimes print them in different orders.
 TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
 {
+    TALO_SKIP_WITHOUT_DEATH_TESTS();
     struct Case {
         float aspect, zNear, zFar;
         const char* expression;
@@ -55,8 +57,8 @@ TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
         float matrix[16] = {};
-        EXPECT_DEATH(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
-        EXPECT_DEATH(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
+        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
+        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
     }
 }
 
