@@ -40,6 +40,9 @@ WINDOWS_PACKAGES=(
   fonts-wine
 )
 
+# The portable tests built for WebAssembly and run under Node (scripts/lib/web.sh).
+WEB_PACKAGES=(emscripten googletest nodejs)
+
 # scripts/test --sanitize and --valgrind: GCC's ASan and UBSan runtimes (g++
 # brings them; named here so a missing one is installed) and valgrind.
 SANITIZE_PACKAGES=(libasan8 libubsan1)
