@@ -7,8 +7,8 @@
 if(NOT TALO_EMSCRIPTEN_ROOT)
   execute_process(COMMAND em-config EMSCRIPTEN_ROOT
     OUTPUT_VARIABLE TALO_EMSCRIPTEN_ROOT OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT EXISTS ${TALO_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
+    RESULT_VARIABLE talo_status)
+  if(NOT talo_status EQUAL 0 OR NOT EXISTS ${TALO_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
     message(FATAL_ERROR "No Emscripten found through em-config (Debian: emscripten)")
   endif()
 endif()
@@ -29,7 +29,7 @@ include(${TALO_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
 # needs acorn; Debian installs it in /usr/share/nodejs, where Debian's own Node
 # looks but another build of Node does not.
 execute_process(COMMAND ${TALO_NODE} -e "require.resolve('acorn')"
-  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-if(NOT status EQUAL 0 AND EXISTS /usr/share/nodejs/acorn)
+  RESULT_VARIABLE talo_status OUTPUT_QUIET ERROR_QUIET)
+if(NOT talo_status EQUAL 0 AND EXISTS /usr/share/nodejs/acorn)
   set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 endif()
