@@ -230,13 +230,12 @@ const std::vector<FormatTraits>& toldTraits()
     if (!known.told.empty())
         return known.told;
     const Connection& c = *existingConnection();
-    std::vector<FormatTraits>& told = known.told;
-    told.resize(known.formats.size());
-    const auto formatsWith = [&c, &told](int name, int value, auto mark) {
+    known.told.resize(known.formats.size());
+    const auto formatsWith = [&c](int name, int value, auto mark) {
         const std::vector<bool> marks = configsMarked(c, name, value);
         for (std::size_t position = 0; position < marks.size(); ++position)
             if (known.formatAt[position] >= 0)
-                mark(told[known.formatAt[position]], marks[position]);
+                mark(known.told[known.formatAt[position]], marks[position]);
     };
     const struct {
         int name;
@@ -260,7 +259,7 @@ const std::vector<FormatTraits>& toldTraits()
             if (with)
                 traits.*buffer.size = 1;
         });
-    return told;
+    return known.told;
 }
 
 // A contender's traits for chooseFormat: what glXChooseFBConfig told, with
