@@ -280,9 +280,11 @@ FormatTraits contenderTraits(int index)
                                      std::pair{&traits.auxBuffers, GLX_AUX_BUFFERS}})
         if (*size)
             *size = attribute(display, config, name);
-    if (traits.accumBits)
-        traits.accumBits = attribute(display, config, GLX_ACCUM_RED_SIZE) + attribute(display, config, GLX_ACCUM_GREEN_SIZE) +
-                           attribute(display, config, GLX_ACCUM_BLUE_SIZE) + attribute(display, config, GLX_ACCUM_ALPHA_SIZE);
+    if (traits.accumBits) {
+        traits.accumBits = 0;
+        for (int name : {GLX_ACCUM_RED_SIZE, GLX_ACCUM_GREEN_SIZE, GLX_ACCUM_BLUE_SIZE, GLX_ACCUM_ALPHA_SIZE})
+            traits.accumBits += attribute(display, config, name);
+    }
     return traits;
 }
 
