@@ -9,6 +9,7 @@
 namespace {
 
 using winport::chooseFormat;
+using winport::contenders;
 using winport::FormatTraits;
 
 // Double-buffered RGBA8 with depth 24 and stencil 8: what Mesa offers.
@@ -37,6 +38,30 @@ PIXELFORMATDESCRIPTOR requestWith(Change change)
     PIXELFORMATDESCRIPTOR request = shellRequest();
     change(request);
     return request;
+}
+
+// What glXChooseFBConfig tells of a format: the flags, and 1 for each buffer it has.
+FormatTraits told(FormatTraits f)
+{
+    for (int* size : {&f.alphaBits, &f.depthBits, &f.stencilBits, &f.accumBits, &f.auxBuffers})
+        *size = *size > 0;
+    f.colorBits = f.redBits = f.greenBits = f.blueBits = f.samples = 0;
+    return f;
+}
+
+// The closest format found the way ChoosePixelFormat finds it: among the
+// contenders picked from what GLX tells, by their real sizes.
+int closestAmongContenders(const PIXELFORMATDESCRIPTOR& request, const std::vector<FormatTraits>& formats)
+{
+    std::vector<FormatTraits> toldFormats;
+    for (const FormatTraits& f : formats)
+        toldFormats.push_back(told(f));
+    const std::vector<int> picked = contenders(request, toldFormats.data(), static_cast<int>(toldFormats.size()));
+    std::vector<FormatTraits> sized;
+    for (int index : picked)
+        sized.push_back(formats[static_cast<std::size_t>(index)]);
+    const int best = chooseFormat(request, sized.data(), static_cast<int>(sized.size()));
+    return best ? picked[static_cast<std::size_t>(best - 1)] + 1 : 0;
 }
 
 struct Case {
@@ -91,6 +116,7 @@ TEST(ChooseFormat, PicksTheClosestFormatByRank)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(chooseFormat(c.request, c.formats.data(), static_cast<int>(c.formats.size())), c.expected);
+        EXPECT_EQ(closestAmongContenders(c.request, c.formats), c.expected);
     }
 }
 

@@ -704,6 +704,80 @@ TEST_F(Winport, DescriptionsAgreeWithTheContexts)
     EXPECT_GT(seen.size(), 1u);
 }
 
+// The configs that draw to a window and have a visual, read one by one.
+int windowConfigsWithAVisual()
+{
+    Display* display = winport::existingConnection()->display;
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
+    int withVisual = 0;
+    for (int i = 0; i < count; ++i) {
+        int drawables = 0;
+        glXGetFBConfigAttrib(display, configs[i], GLX_DRAWABLE_TYPE, &drawables);
+        if (XVisualInfo* visual = drawables & GLX_WINDOW_BIT ? glXGetVisualFromFBConfig(display, configs[i]) : nullptr) {
+            ++withVisual;
+            XFree(visual);
+        }
+    }
+    XFree(configs);
+    return withVisual;
+}
+
+// The layer learns from glXChooseFBConfig which configs draw to windows and
+// which formats can be the closest, and reads the sizes of those alone: it
+// must count and choose as if it had read every format.
+TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
+{
+    HDC dc = GetDC(create());
+    const int count = DescribePixelFormat(dc, 1, 0, nullptr);
+    ASSERT_EQ(count, windowConfigsWithAVisual());
+
+    std::vector<PIXELFORMATDESCRIPTOR> requests = {shellRequest()};
+    const DWORD flagSets[] = {
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER,
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL,
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER_DONTCARE,
+        PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_STEREO,
+        PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER_DONTCARE | PFD_STEREO_DONTCARE | PFD_DEPTH_DONTCARE,
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_GDI,
+    };
+    for (DWORD flags : flagSets)
+        for (BYTE type : {PFD_TYPE_RGBA, PFD_TYPE_COLORINDEX})
+            for (BYTE color : {0, 32})
+                for (BYTE alpha : {0, 8})
+                    for (BYTE depth : {0, 16, 24, 32})
+                        for (BYTE stencil : {0, 8})
+                            for (BYTE accum : {0, 32})
+                                for (BYTE aux : {0, 1}) {
+                                    PIXELFORMATDESCRIPTOR request = {};
+                                    request.nSize = sizeof request;
+                                    request.nVersion = 1;
+                                    request.dwFlags = flags;
+                                    request.iPixelType = type;
+                                    request.cColorBits = color;
+                                    request.cRedBits = request.cGreenBits = request.cBlueBits = color ? 8 : 0;
+                                    request.cAlphaBits = alpha;
+                                    request.cDepthBits = depth;
+                                    request.cStencilBits = stencil;
+                                    request.cAccumBits = accum;
+                                    request.cAuxBuffers = aux;
+                                    requests.push_back(request);
+                                }
+    // Chosen before the formats are described, as a program chooses.
+    std::vector<int> chosen;
+    for (const PIXELFORMATDESCRIPTOR& request : requests)
+        chosen.push_back(ChoosePixelFormat(dc, &request));
+    std::vector<winport::FormatTraits> everyFormat;
+    for (int format = 1; format <= count; ++format)
+        everyFormat.push_back(winport::pixelFormat(format)->traits);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        ASSERT_EQ(chosen[i], winport::chooseFormat(requests[i], everyFormat.data(), count));
+    }
+    EXPECT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), count);
+    EXPECT_GT(std::set<int>(chosen.begin(), chosen.end()).size(), 10u) << "the requests try too few formats";
+}
+
 TEST_F(Winport, APixelFormatIsSetOncePerWindow)
 {
     HDC dc = GetDC(create());

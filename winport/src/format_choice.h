@@ -1,8 +1,10 @@
-// Choosing the closest pixel format: a pure function over plain descriptions
-// of the formats, so that it can be tried on made-up ones.
+// Choosing the closest pixel format: pure functions over plain descriptions
+// of the formats, so that they can be tried on made-up ones.
 #pragma once
 
 #include <windows.h>
+
+#include <vector>
 
 namespace winport {
 
@@ -35,5 +37,13 @@ struct FormatTraits {
 // differences of the asked-for bit depths, then the fewest extras (unasked
 // buffers' bits and multisampling); the lowest index wins a tie.
 int chooseFormat(const PIXELFORMATDESCRIPTOR& request, const FormatTraits* formats, int count);
+
+// The formats (0-based, in order) among which chooseFormat finds the closest:
+// those meeting the hard constraints with the best rank that having or
+// missing buffers gives (not slow, fewest missing). It reads the flags and,
+// of the sizes, only whether alpha, depth, stencil, accumulation and aux
+// buffers are there (above 0), so formats whose sizes are still unknown can
+// stand in with 1 for a buffer they have.
+std::vector<int> contenders(const PIXELFORMATDESCRIPTOR& request, const FormatTraits* formats, int count);
 
 }  // namespace winport

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "format_choice.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
@@ -304,12 +306,15 @@ DWORD messageTime();
 struct PixelFormat {
     GLXFBConfig config;
     XVisualInfo visual;
+    // Read when the format is first described.
     PIXELFORMATDESCRIPTOR description;
+    FormatTraits traits;
 };
 
-// The display's formats, index 0 being format 1; nullptr (after one line on
-// stderr) when the display has no GLX or no format that draws to a window.
-const PixelFormat* pixelFormats(int& count);
+// The number of the display's formats; 0 (after one line on stderr) when it
+// has no GLX or no format that draws to a window.
+int pixelFormatCount();
+// Format 1..count, described; nullptr for any other index.
 const PixelFormat* pixelFormat(int index);
 
 // Makes no context current if the current one draws on this window.

@@ -1,11 +1,18 @@
 // Pixel formats: the GLX framebuffer configs that can draw to a window.
-#include "format_choice.h"
+//
+// Reading one attribute of a config costs microseconds (libglvnd checks for a
+// fork on every call, Mesa looks the config up in a list), and a display
+// offers hundreds of configs of a dozen attributes. So a format is described
+// when it is first needed, and where glXChooseFBConfig sees every config its
+// answers stand for attributes: which configs draw to windows, and which
+// formats can be the closest to a request, so that only those have their
+// sizes read.
 #include "internal.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -15,12 +22,25 @@ namespace {
 
 struct Formats {
     bool enumerated = false;
+    // glXChooseFBConfig, every attribute left open, gives every config.
+    bool choosable = false;
     std::vector<PixelFormat> formats;
-    std::vector<FormatTraits> traits;
+    std::vector<bool> described;
+    // What glXChooseFBConfig tells of each format, from the first choice on.
+    std::vector<FormatTraits> told;
+    // Every config with its position in glXGetFBConfigs' list, by handle.
+    std::vector<std::pair<GLXFBConfig, int>> configPositions;
+    // The index of the format at each config position, or -1.
+    std::vector<int> formatAt;
 };
 Formats known;
 
-long long squared(int difference) { return static_cast<long long>(difference) * difference; }
+constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
+
+bool byHandle(const std::pair<GLXFBConfig, int>& a, const std::pair<GLXFBConfig, int>& b)
+{
+    return std::less<GLXFBConfig>()(a.first, b.first);
+}
 
 unsigned highestBitAbove(unsigned long mask)
 {
@@ -37,8 +57,9 @@ int attribute(Display* display, GLXFBConfig config, int name)
     return value;
 }
 
-void describe(Display* display, PixelFormat& format, FormatTraits& traits)
+void describe(Display* display, PixelFormat& format)
 {
+    FormatTraits& traits = format.traits;
     const GLXFBConfig config = format.config;
     traits.rgba = (attribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
     traits.doubleBuffer = attribute(display, config, GLX_DOUBLEBUFFER) != 0;
@@ -92,6 +113,69 @@ void describe(Display* display, PixelFormat& format, FormatTraits& traits)
     d.iLayerType = PFD_MAIN_PLANE;
 }
 
+// The format at index 0..count-1, described now if it was not yet.
+const PixelFormat& described(int index)
+{
+    if (!known.described[index]) {
+        describe(existingConnection()->display, known.formats[index]);
+        known.described[index] = true;
+    }
+    return known.formats[index];
+}
+
+// glXChooseFBConfig for configs that draw to windows, with every other
+// attribute left open but one (and GLX_LEVEL, which stays 0). XFree the list.
+GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
+{
+    int list[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, dontCare, GLX_STEREO, dontCare,
+                  GLX_TRANSPARENT_TYPE, dontCare, None, None, None};
+    int* entry = list;
+    while (*entry != None && *entry != name)
+        entry += 2;
+    entry[0] = name;
+    entry[1] = value;
+    count = 0;
+    return glXChooseFBConfig(c.display, c.screen, list, &count);
+}
+
+// The config's position in glXGetFBConfigs' list, or -1.
+int positionOf(GLXFBConfig config)
+{
+    const auto found = std::lower_bound(known.configPositions.begin(), known.configPositions.end(),
+                                        std::pair<GLXFBConfig, int>{config, 0}, byHandle);
+    return found != known.configPositions.end() && found->first == config ? found->second : -1;
+}
+
+// By position, the configs glXChooseFBConfig gives for the attribute's value.
+std::vector<bool> configsMarked(const Connection& c, int name, int value)
+{
+    std::vector<bool> marks(known.formatAt.size());
+    int count = 0;
+    GLXFBConfig* configs = configsWith(c, name, value, count);
+    for (int i = 0; i < count; ++i) {
+        const int position = positionOf(configs[i]);
+        if (position >= 0)
+            marks[position] = true;
+    }
+    if (configs)
+        XFree(configs);
+    return marks;
+}
+
+// Which configs draw to windows, from one glXChooseFBConfig where it sees
+// every config, read one by one where it does not.
+std::vector<bool> windowConfigs(const Connection& c, const GLXFBConfig* configs, int count)
+{
+    const std::vector<bool> open = configsMarked(c, GLX_DRAWABLE_TYPE, dontCare);
+    known.choosable = std::find(open.begin(), open.end(), false) == open.end();
+    if (known.choosable)
+        return configsMarked(c, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
+    std::vector<bool> window(known.formatAt.size());
+    for (int i = 0; i < count; ++i)
+        window[i] = (attribute(c.display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0;
+    return window;
+}
+
 void enumerate()
 {
     known.enumerated = true;
@@ -105,21 +189,24 @@ void enumerate()
     }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(c->display, c->screen, &count);
+    for (int i = 0; i < count; ++i)
+        known.configPositions.emplace_back(configs[i], i);
+    std::sort(known.configPositions.begin(), known.configPositions.end(), byHandle);
+    known.formatAt.assign(static_cast<std::size_t>(count), -1);
+    const std::vector<bool> window = windowConfigs(*c, configs, count);
     for (int i = 0; i < count; ++i) {
-        if (!(attribute(c->display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT))
+        if (!window[i])
             continue;
         XVisualInfo* visual = glXGetVisualFromFBConfig(c->display, configs[i]);
         if (!visual)
             continue;
-        PixelFormat format = {configs[i], *visual, {}};
+        known.formatAt[i] = static_cast<int>(known.formats.size());
+        known.formats.push_back({configs[i], *visual, {}, {}});
         XFree(visual);
-        FormatTraits traits;
-        describe(c->display, format, traits);
-        known.formats.push_back(format);
-        known.traits.push_back(traits);
     }
     if (configs)
         XFree(configs);
+    known.described.resize(known.formats.size());
     if (known.formats.empty())
         std::fprintf(stderr, "winport: X display %s offers no GLX format that draws to a window\n",
                      displayNameForMessages());
@@ -127,70 +214,105 @@ void enumerate()
 
 }  // namespace
 
-int chooseFormat(const PIXELFORMATDESCRIPTOR& request, const FormatTraits* formats, int count)
-{
-    const DWORD flags = request.dwFlags;
-    const bool depthAsked = !(flags & PFD_DEPTH_DONTCARE) && request.cDepthBits > 0;
-    const int depthWanted = depthAsked ? request.cDepthBits : 0;
-    using Score = std::tuple<bool, int, long long, long long>;
-    int best = 0;
-    Score bestScore;
-    for (int i = 0; i < count; ++i) {
-        const FormatTraits& f = formats[i];
-        if (f.rgba != (request.iPixelType == PFD_TYPE_RGBA) || ((flags & PFD_DRAW_TO_WINDOW) && !f.drawToWindow) ||
-            ((flags & PFD_SUPPORT_OPENGL) && !f.supportOpenGL) || ((flags & PFD_SUPPORT_GDI) && !f.supportGDI) ||
-            (!(flags & PFD_DOUBLEBUFFER_DONTCARE) && f.doubleBuffer != ((flags & PFD_DOUBLEBUFFER) != 0)) ||
-            (!(flags & PFD_STEREO_DONTCARE) && f.stereo != ((flags & PFD_STEREO) != 0)))
-            continue;
-
-        int missing = 0;
-        long long difference = 0;
-        long long extras = f.samples;
-        // Each asked-for size counts towards missing and difference; an
-        // unasked one only as an extra.
-        auto weigh = [&](int wanted, int have) {
-            if (wanted > 0) {
-                missing += have == 0;
-                difference += squared(wanted - have);
-            } else {
-                extras += have;
-            }
-        };
-        if (request.cColorBits > 0)
-            difference += squared(request.cColorBits - f.colorBits);
-        for (const auto& [wanted, have] : {std::pair{int{request.cRedBits}, f.redBits},
-                                           std::pair{int{request.cGreenBits}, f.greenBits},
-                                           std::pair{int{request.cBlueBits}, f.blueBits}})
-            if (wanted > 0)
-                difference += squared(wanted - have);
-        weigh(request.cAlphaBits, f.alphaBits);
-        weigh(depthWanted, f.depthBits);
-        weigh(request.cStencilBits, f.stencilBits);
-        weigh(request.cAccumBits, f.accumBits);
-        weigh(request.cAuxBuffers, f.auxBuffers);
-
-        const Score score{f.slow, missing, difference, extras};
-        if (!best || score < bestScore) {
-            best = i + 1;
-            bestScore = score;
-        }
-    }
-    return best;
-}
-
-const PixelFormat* pixelFormats(int& count)
+int pixelFormatCount()
 {
     if (!known.enumerated)
         enumerate();
-    count = static_cast<int>(known.formats.size());
-    return count ? known.formats.data() : nullptr;
+    return static_cast<int>(known.formats.size());
 }
+
+namespace {
+
+// The flags and which buffers each format has, as glXChooseFBConfig tells
+// them: a buffer it has counts as size 1 (all that contenders reads).
+const std::vector<FormatTraits>& toldTraits()
+{
+    if (!known.told.empty())
+        return known.told;
+    const Connection& c = *existingConnection();
+    known.told.resize(known.formats.size());
+    const auto formatsWith = [&c](int name, int value, auto mark) {
+        const std::vector<bool> marks = configsMarked(c, name, value);
+        for (std::size_t position = 0; position < marks.size(); ++position)
+            if (known.formatAt[position] >= 0)
+                mark(known.told[known.formatAt[position]], marks[position]);
+    };
+    const struct {
+        int name;
+        int value;
+        bool FormatTraits::*flag;
+    } flags[] = {{GLX_RENDER_TYPE, GLX_RGBA_BIT, &FormatTraits::rgba},
+                 {GLX_DOUBLEBUFFER, True, &FormatTraits::doubleBuffer},
+                 {GLX_STEREO, True, &FormatTraits::stereo},
+                 {GLX_CONFIG_CAVEAT, GLX_SLOW_CONFIG, &FormatTraits::slow}};
+    for (const auto& flag : flags)
+        formatsWith(flag.name, flag.value, [&flag](FormatTraits& traits, bool with) { traits.*flag.flag = with; });
+    const struct {
+        int name;
+        int FormatTraits::*size;
+    } buffers[] = {{GLX_ALPHA_SIZE, &FormatTraits::alphaBits},        {GLX_DEPTH_SIZE, &FormatTraits::depthBits},
+                   {GLX_STENCIL_SIZE, &FormatTraits::stencilBits},    {GLX_ACCUM_RED_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_GREEN_SIZE, &FormatTraits::accumBits},  {GLX_ACCUM_BLUE_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_ALPHA_SIZE, &FormatTraits::accumBits},  {GLX_AUX_BUFFERS, &FormatTraits::auxBuffers}};
+    for (const auto& buffer : buffers)
+        formatsWith(buffer.name, 1, [&buffer](FormatTraits& traits, bool with) {
+            if (with)
+                traits.*buffer.size = 1;
+        });
+    return known.told;
+}
+
+// A contender's traits for chooseFormat: what glXChooseFBConfig told, with
+// the sizes it leaves open read (colour, and the buffers the format has).
+FormatTraits contenderTraits(int index)
+{
+    Display* display = existingConnection()->display;
+    const GLXFBConfig config = known.formats[index].config;
+    FormatTraits traits = known.told[index];
+    traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
+    traits.redBits = attribute(display, config, GLX_RED_SIZE);
+    traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);
+    traits.blueBits = attribute(display, config, GLX_BLUE_SIZE);
+    traits.samples = attribute(display, config, GLX_SAMPLES);
+    for (const auto& [size, name] : {std::pair{&traits.alphaBits, GLX_ALPHA_SIZE},
+                                     std::pair{&traits.depthBits, GLX_DEPTH_SIZE},
+                                     std::pair{&traits.stencilBits, GLX_STENCIL_SIZE},
+                                     std::pair{&traits.auxBuffers, GLX_AUX_BUFFERS}})
+        if (*size)
+            *size = attribute(display, config, name);
+    if (traits.accumBits) {
+        traits.accumBits = 0;
+        for (int name : {GLX_ACCUM_RED_SIZE, GLX_ACCUM_GREEN_SIZE, GLX_ACCUM_BLUE_SIZE, GLX_ACCUM_ALPHA_SIZE})
+            traits.accumBits += attribute(display, config, name);
+    }
+    return traits;
+}
+
+// The closest format, 1-based. Where glXChooseFBConfig can tell which formats
+// may be it, only those have sizes read; elsewhere every format is described.
+int closestFormat(const PIXELFORMATDESCRIPTOR& request)
+{
+    std::vector<int> candidates;
+    std::vector<FormatTraits> traits;
+    if (known.choosable) {
+        candidates = contenders(request, toldTraits().data(), pixelFormatCount());
+        for (int index : candidates)
+            traits.push_back(contenderTraits(index));
+    } else {
+        for (int index = 0; index < pixelFormatCount(); ++index) {
+            candidates.push_back(index);
+            traits.push_back(described(index).traits);
+        }
+    }
+    const int best = chooseFormat(request, traits.data(), static_cast<int>(traits.size()));
+    return best ? candidates[best - 1] + 1 : 0;
+}
+
+}  // namespace
 
 const PixelFormat* pixelFormat(int index)
 {
-    int count = 0;
-    const PixelFormat* formats = pixelFormats(count);
-    return formats && index >= 1 && index <= count ? &formats[index - 1] : nullptr;
+    return index >= 1 && index <= pixelFormatCount() ? &described(index - 1) : nullptr;
 }
 
 }  // namespace winport
@@ -205,12 +327,11 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    int count = 0;
-    if (!pixelFormats(count)) {
+    if (!pixelFormatCount()) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
-    const int chosen = chooseFormat(*request, known.traits.data(), count);
+    const int chosen = closestFormat(*request);
     if (!chosen) {
         static bool told = false;
         if (!told)
@@ -226,8 +347,8 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
 {
     if (!liveWindowOfDC(dc))
         return 0;
-    int count = 0;
-    if (!pixelFormats(count)) {
+    const int count = pixelFormatCount();
+    if (!count) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
