@@ -100,5 +100,5 @@ BENCHMARK(frameGlm);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarksWithRatios(argc, argv, {{"frame CPU work", "frameTalo", "frameGlm", 1.5}});
+    return runBenchmarksWithRatios(argc, argv, {{"frame CPU work", "frameTalo", "frameGlm", 1.0}});
 }
