@@ -161,10 +161,11 @@ TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
         const char* name;
         std::int16_t boneIndex[2];
         std::int16_t boneCount;
+        const char* expression;
     };
     const Case cases[] = {
-        {"three slots", {0, 1}, 3},
-        {"a counted slot naming bone 2", {0, 2}, 2},
+        {"three slots", {0, 1}, 3, "boneCount <= 2"},
+        {"a counted slot naming bone 2", {0, 2}, 2, "boneIndex\\[j\\] == 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +174,7 @@ TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
         table[5].boneIndex[0] = c.boneIndex[0];
         table[5].boneIndex[1] = c.boneIndex[1];
         table[5].boneCount = c.boneCount;
-        EXPECT_DEATH(static_cast<void>(VertexSkinning(table)), "boneCount|boneIndex");
+        EXPECT_DEATH(static_cast<void>(VertexSkinning(table)), c.expression);
     }
 }
 
