@@ -38,8 +38,40 @@ static_assert(sizeof(QuadVertex) == 44, "the vertex arrays step 44 bytes");
 static_assert(offsetof(QuadVertex, color) == 0, "colours start each record");
 static_assert(offsetof(QuadVertex, pos) == 16, "positions lie 16 bytes into each record");
 
+constexpr std::size_t quadVertexCount = 12;
+
 // Three stacked quads in drawing order, in their bind pose; never written.
-extern const QuadVertex quadVertices[12];
+extern const QuadVertex quadVertices[quadVertexCount];
+
+// Skins one table of vertices by two bone matrices. It keeps what a frame
+// reads of the table by component and vertex, so that the frame's loops run
+// several vertices a register: the positions widened to double, and for each
+// of the two bone slots its weight, whether it names bone 1, and whether it
+// counts (slot j counts for j < boneCount).
+class VertexSkinning {
+public:
+    // Every counted slot names bone 0 or 1; no vertex has more than two.
+    // The table is read again by every skin and must outlive the skinning.
+    explicit VertexSkinning(const QuadVertex (&vertices)[quadVertexCount]);
+
+    // Writes the table into skinned with each position moved to the sum from
+    // 0, in float, of (position * bone) * weight over its counted slots: to
+    // the bit what Vector3 * Matrix4 and the vector operators give.
+    void skin(const Matrix4 (&bones)[2], QuadVertex (&skinned)[quadVertexCount]) const;
+
+private:
+    // Every position through one bone: rows[r][i] is row r of vertex i.
+    void transform(const Matrix4& bone, float (&rows)[3][quadVertexCount]) const;
+
+    const QuadVertex* vertices;
+    double x[quadVertexCount];
+    double y[quadVertexCount];
+    double z[quadVertexCount];
+    float weight[2][quadVertexCount];
+    std::int32_t namesBone1[2][quadVertexCount];
+    std::int32_t counts[2][quadVertexCount];
+};
+
 // The wire outline of a bone 3 units long along +y, as one line strip.
 extern const float boneVertices[14][3];
 // The time of the next frame's pose: 0 at start, 0.01 more per frame.
@@ -77,4 +109,5 @@ protected:
     // The time of one whole turn of the upper bone: its pose at t and at
     // t - fullTurn is the same turn.
     float fullTurn;
+    VertexSkinning skinning{quadVertices};
 };

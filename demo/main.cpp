@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-const QuadVertex quadVertices[12] = {
+const QuadVertex quadVertices[quadVertexCount] = {
     // colour, bind position, weights, bone indices, bone count
     {{1, 1, 0, 1}, {-1, 0, 0}, {1, 0}, {0, 0}, 1},
     {{1, 1, 0, 1}, {1, 0, 0}, {1, 0}, {0, 0}, 1},
@@ -87,6 +87,90 @@ void Animation::calcFrame(float t, KeyFrame& frame) const
     frame.bone[1] = interpolate(keyFrame[0].bone[1], keyFrame[1].bone[1], t);
 }
 
+VertexSkinning::VertexSkinning(const QuadVertex (&vertices)[quadVertexCount])
+    : vertices(vertices)
+{
+    for (std::size_t i = 0; i < quadVertexCount; ++i) {
+        const QuadVertex& vertex = vertices[i];
+        assert(vertex.boneCount <= 2);
+        x[i] = vertex.pos[0];
+        y[i] = vertex.pos[1];
+        z[i] = vertex.pos[2];
+        for (int j = 0; j < 2; ++j) {
+            assert(j >= vertex.boneCount || vertex.boneIndex[j] == 0 || vertex.boneIndex[j] == 1);
+            weight[j][i] = vertex.weight[j];
+            namesBone1[j][i] = vertex.boneIndex[j] == 1;
+            counts[j][i] = j < vertex.boneCount;
+        }
+    }
+}
+
+// The point transform Vector3 * Matrix4 with the very same double operations
+// in the same order, the bone widened to double once for all the vertices
+// and the loop running two vertices a register.
+void VertexSkinning::transform(const Matrix4& bone, float (&rows)[3][quadVertexCount]) const
+{
+    double element[4][3];
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        for (std::uint32_t r = 0; r < 3; ++r) {
+            element[c][r] = bone[c][r];
+        }
+    }
+    for (std::size_t i = 0; i < quadVertexCount; ++i) {
+        for (std::uint32_t r = 0; r < 3; ++r) {
+            rows[r][i] = static_cast<float>(
+                ((x[i] * element[0][r] + y[i] * element[1][r]) + z[i] * element[2][r]) +
+                element[3][r]);
+        }
+    }
+}
+
+void VertexSkinning::skin(const Matrix4 (&bones)[2], QuadVertex (&skinned)[quadVertexCount]) const
+{
+    float byBone[2][3][quadVertexCount];
+    transform(bones[0], byBone[0]);
+    transform(bones[1], byBone[1]);
+
+    // vec = 0 and vec += temp * weight for each counted slot, as the vector
+    // operators round it. The sums over one and over two slots are formed for
+    // every vertex and the one that counts is picked after. Every pick is
+    // between values at hand: a pick that guards a computation or a load is
+    // a branch, which the compilers leave out of vector code.
+    float one[3][quadVertexCount];
+    float two[3][quadVertexCount];
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        for (std::size_t i = 0; i < quadVertexCount; ++i) {
+            const float fromBone0 = byBone[0][r][i];
+            const float fromBone1 = byBone[1][r][i];
+            const float first = namesBone1[0][i] ? fromBone1 : fromBone0;
+            const float second = namesBone1[1][i] ? fromBone1 : fromBone0;
+            one[r][i] = 0.0f + first * weight[0][i];
+            two[r][i] = one[r][i] + second * weight[1][i];
+        }
+    }
+    float sum[3][quadVertexCount];
+    for (std::uint32_t r = 0; r < 3; ++r) {
+        for (std::size_t i = 0; i < quadVertexCount; ++i) {
+            const float overOne = one[r][i];
+            const float overTwo = two[r][i];
+            const float upToOne = counts[0][i] ? overOne : 0.0f;
+            sum[r][i] = counts[1][i] ? overTwo : upToOne;
+        }
+    }
+
+    // The other fields record by record, the padding with them: one copy of
+    // the whole table beforehand is a string move that costs a tenth of the
+    // frame.
+    for (std::size_t i = 0; i < quadVertexCount; ++i) {
+        std::memcpy(skinned[i].color, vertices[i].color, sizeof vertices[i].color);
+        std::memcpy(skinned[i].weight, vertices[i].weight,
+                    sizeof(QuadVertex) - offsetof(QuadVertex, weight));
+        skinned[i].pos[0] = sum[0][i];
+        skinned[i].pos[1] = sum[1][i];
+        skinned[i].pos[2] = sum[2][i];
+    }
+}
+
 Kivo10::Kivo10(HINSTANCE instance) : TALOWinApp(instance)
 {
     animation.keyFrame[0].bone[0].setIdentity();
@@ -158,21 +242,8 @@ void Kivo10::poseAndSkin(QuadVertex (&calQuadVertices)[12])
     boneMatrices[1] = frame.bone[1];
     frame.bone[1] = frame.bone[1] * offsetMatrix_backFromBoneEnd;
 
-    std::memcpy(calQuadVertices, quadVertices, sizeof(quadVertices));
-
     // From the static table every frame, never from last frame's copy.
-    for (int i = 0; i < 12; ++i) {
-        const QuadVertex& source = quadVertices[i];
-        Vector3 vec(0, 0, 0);
-        const Vector3 vecSrc(source.pos[0], source.pos[1], source.pos[2]);
-        for (int j = 0; j < source.boneCount; ++j) {
-            const Vector3 temp = vecSrc * frame.bone[source.boneIndex[j]];
-            vec += temp * source.weight[j];
-        }
-        calQuadVertices[i].pos[0] = vec.x;
-        calQuadVertices[i].pos[1] = vec.y;
-        calQuadVertices[i].pos[2] = vec.z;
-    }
+    skinning.skin(frame.bone, calQuadVertices);
 }
 
 void Kivo10::render()

@@ -143,13 +143,8 @@ public:
     template <typename... Values,
               typename = std::enable_if_t<sizeof...(Values) == 16 &&
                                           (std::is_arithmetic_v<Values> && ...)>>
-    Matrix4(const Values&... values)
+    Matrix4(const Values&... values) : Matrix4(ColumnMajor{}, static_cast<float>(values)...)
     {
-        const float elements[16] = {static_cast<float>(values)...};
-        for (std::uint32_t c = 0; c < 4; ++c) {
-            columns[c] = Vector4(elements[4 * c], elements[4 * c + 1],
-                                 elements[4 * c + 2], elements[4 * c + 3]);
-        }
     }
 
     // The number of columns. Without assertions an index past the end
@@ -230,6 +225,20 @@ public:
     }
 
 private:
+    // The columns straight from the sixteen floats, with no array between:
+    // an array written value by value and read back a column at a time is
+    // stored in pieces and loaded whole, which stalls the processor's
+    // forwarding of stores to loads.
+    struct ColumnMajor {};
+
+    Matrix4(ColumnMajor, float e0, float e1, float e2, float e3, float e4, float e5, float e6,
+            float e7, float e8, float e9, float e10, float e11, float e12, float e13,
+            float e14, float e15)
+        : columns{Vector4(e0, e1, e2, e3), Vector4(e4, e5, e6, e7), Vector4(e8, e9, e10, e11),
+                  Vector4(e12, e13, e14, e15)}
+    {
+    }
+
     Vector4 columns[4];
 };
 
@@ -237,22 +246,36 @@ static_assert(sizeof(Vector4) == 4 * sizeof(float), "Vector4 must be four packed
 static_assert(sizeof(Matrix4) == 16 * sizeof(float), "Matrix4 must be sixteen packed floats");
 static_assert(std::is_standard_layout_v<Matrix4>, "Matrix4 goes to OpenGL as a float array");
 
+namespace talomathDetail {
+
+// One column of a product: ((a0 * s.x + a1 * s.y) + a2 * s.z) + a3 * s.w.
+inline Vector4 combination(const Vector4 (&a)[4], const Vector4& s)
+{
+    return ((a[0] * s.x + a[1] * s.y) + a[2] * s.z) + a[3] * s.w;
+}
+
+} // namespace talomathDetail
+
 // Built from the vector operators, so every scaled column and every partial
 // sum is rounded to float, summed left to right. The operands are copied
 // first so that a result assigned back to a or b is the product of the old ones.
+// The columns are written out, not looped over, so that a matrix made just
+// before can stay in registers (a loop keeps it in memory, stored in pieces
+// and loaded whole); each is a call so that the product stays small enough
+// to be inlined.
 inline Matrix4 operator*(const Matrix4& a, const Matrix4& b)
 {
-    const Vector4 srcA0 = a[0];
-    const Vector4 srcA1 = a[1];
-    const Vector4 srcA2 = a[2];
-    const Vector4 srcA3 = a[3];
-    const Vector4 srcB[4] = {b[0], b[1], b[2], b[3]};
+    const Vector4 srcA[4] = {a[0], a[1], a[2], a[3]};
+    const Vector4 srcB0 = b[0];
+    const Vector4 srcB1 = b[1];
+    const Vector4 srcB2 = b[2];
+    const Vector4 srcB3 = b[3];
 
     Matrix4 res;
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        res[i] = ((srcA0 * srcB[i][0] + srcA1 * srcB[i][1]) + srcA2 * srcB[i][2]) +
-                 srcA3 * srcB[i][3];
-    }
+    res[0] = talomathDetail::combination(srcA, srcB0);
+    res[1] = talomathDetail::combination(srcA, srcB1);
+    res[2] = talomathDetail::combination(srcA, srcB2);
+    res[3] = talomathDetail::combination(srcA, srcB3);
     return res;
 }
 
