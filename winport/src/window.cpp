@@ -43,6 +43,11 @@ Frame frameOf(DWORD style, bool menu)
     return {border, border + caption + (menu ? 20 : 0), border, border};
 }
 
+// A window procedure may destroy its window inside any message sent to it:
+// a caller that goes on using the window after a message asks this first.
+// The handle is taken before the message; the slot may hold a new window since.
+bool stillAlive(HWND handle, const WindowData* window) { return findWindow(handle) == window; }
+
 HINSTANCE moduleOr(HINSTANCE instance) { return instance ? instance : GetModuleHandleW(nullptr); }
 
 bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xffff; }
@@ -445,20 +450,20 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                          {136, 39},
                          {screen.x + frame.left + frame.right, screen.y + frame.top + frame.bottom}};
     send(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     if (!send(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
-        if (findWindow(handle) == window) {
+        if (stillAlive(handle, window)) {
             send(*window, WM_NCDESTROY, 0, 0);
             release(*window);
         }
         return nullptr;
     }
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     RECT client = outer;
     send(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     if (client.right - client.left != clientWidth || client.bottom - client.top != clientHeight) {
         window->clientWidth = std::max<LONG>(client.right - client.left, 0);
@@ -469,7 +474,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         DestroyWindow(handle);
         return nullptr;
     }
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     if (style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
@@ -503,21 +508,20 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
         return FALSE;
     const bool wasVisible = window->visible;
     Display* display = existingConnection()->display;
-    auto alive = [&] { return findWindow(handle) == window; };
     if (command == SW_HIDE) {
         if (!wasVisible)
             return FALSE;
         send(*window, WM_SHOWWINDOW, FALSE, 0);
         WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
-        if (alive())
+        if (stillAlive(handle, window))
             send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-        if (!alive())
+        if (!stillAlive(handle, window))
             return TRUE;
         window->visible = false;
         validate(*window);
         XUnmapWindow(display, window->xWindow);
         send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-        if (alive())
+        if (stillAlive(handle, window))
             deactivate(*window);
         return TRUE;
     }
@@ -528,11 +532,11 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
     WINDOWPOS position = positionOf(handle, *window, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
     send(*window, WM_SHOWWINDOW, TRUE, 0);
-    if (alive())
+    if (stillAlive(handle, window))
         send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-    if (alive())
+    if (stillAlive(handle, window))
         activate(*window);
-    if (!alive())
+    if (!stillAlive(handle, window))
         return FALSE;
     window->visible = true;
     window->absorbTopExpose = true;
@@ -540,15 +544,15 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     XMapWindow(display, window->xWindow);
     invalidate(*window, nullptr, true);
     send(*window, WM_NCPAINT, 1, 0);
-    if (alive() && window->erasePending) {
+    if (stillAlive(handle, window) && window->erasePending) {
         window->erasePending = false;
         send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
     }
-    if (alive())
+    if (stillAlive(handle, window))
         send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-    if (alive())
+    if (stillAlive(handle, window))
         send(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->clientWidth, window->clientHeight));
-    if (alive())
+    if (stillAlive(handle, window))
         send(*window, WM_MOVE, 0, MAKELPARAM(window->clientOrigin.x, window->clientOrigin.y));
     return FALSE;
 }
@@ -696,7 +700,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         if (window->erasePending) {
             window->erasePending = false;
             send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
-            if (findWindow(handle) != window)
+            if (!stillAlive(handle, window))
                 return 0;
         }
         validate(*window);
