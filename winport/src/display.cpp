@@ -3,6 +3,7 @@
 
 #include <X11/cursorfont.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,12 @@ const char* displayNameForMessages()
 }
 
 Connection* existingConnection() { return theConnection.display ? &theConnection : nullptr; }
+
+Connection& openConnection()
+{
+    assert(theConnection.display && "the X connection is open wherever a window or a pixel format exists");
+    return theConnection;
+}
 
 Connection* connection()
 {

@@ -146,6 +146,10 @@ struct Connection {
 Connection* connection();
 // The connection if it is open already; never tries to open it.
 Connection* existingConnection();
+// The connection where it must be open already: windows, their DCs, GL
+// contexts and pixel formats exist only on an open connection. Asserts so.
+Connection& openConnection();
+inline Display* connectedDisplay() { return openConnection().display; }
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 

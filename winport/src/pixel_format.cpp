@@ -117,7 +117,7 @@ void describe(Display* display, PixelFormat& format)
 const PixelFormat& described(int index)
 {
     if (!known.described[index]) {
-        describe(existingConnection()->display, known.formats[index]);
+        describe(connectedDisplay(), known.formats[index]);
         known.described[index] = true;
     }
     return known.formats[index];
@@ -229,7 +229,7 @@ const std::vector<FormatTraits>& toldTraits()
 {
     if (!known.told.empty())
         return known.told;
-    const Connection& c = *existingConnection();
+    const Connection& c = openConnection();
     known.told.resize(known.formats.size());
     const auto formatsWith = [&c](int name, int value, auto mark) {
         const std::vector<bool> marks = configsMarked(c, name, value);
@@ -266,7 +266,7 @@ const std::vector<FormatTraits>& toldTraits()
 // the sizes it leaves open read (colour, and the buffers the format has).
 FormatTraits contenderTraits(int index)
 {
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     const GLXFBConfig config = known.formats[index].config;
     FormatTraits traits = known.told[index];
     traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
@@ -391,7 +391,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    Connection& c = *existingConnection();
+    Connection& c = openConnection();
     const XVisualInfo& visual = chosen->visual;
     XErrorTrap trap(c.display);
     const Colormap colormap = XCreateColormap(c.display, c.root, visual.visual, AllocNone);

@@ -178,7 +178,7 @@ void release(WindowData& window)
 {
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     {
         // Of a window the server has destroyed, the GLX window may be gone
         // too: what fails here is only the server saying so.
@@ -301,7 +301,7 @@ void resizeClient(WindowData& window, int width, int height)
     window.clientWidth = width;
     window.clientHeight = height;
     if (window.glWindow)
-        XResizeWindow(existingConnection()->display, window.glWindow, atLeastOne(width), atLeastOne(height));
+        XResizeWindow(connectedDisplay(), window.glWindow, atLeastOne(width), atLeastOne(height));
     if (!window.iconic)
         send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
@@ -507,7 +507,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     if (!window)
         return FALSE;
     const bool wasVisible = window->visible;
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     if (command == SW_HIDE) {
         if (!wasVisible)
             return FALSE;
@@ -709,7 +709,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         if (brushGrey(window->windowClass->brush) < 0)
             return 0;
         // Both X windows have the class brush as their background.
-        Display* display = existingConnection()->display;
+        Display* display = connectedDisplay();
         XClearArea(display, window->glWindow ? window->glWindow : window->xWindow, 0, 0, 0, 0, False);
         return 1;
     }
