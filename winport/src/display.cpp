@@ -1,4 +1,4 @@
-// The X connection, its atoms, and the trapping of X errors.
+// The X connection, its atoms, and the errors of windows another client destroyed.
 #include "internal.h"
 
 #include <X11/cursorfont.h>
@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 namespace winport {
@@ -15,18 +14,6 @@ namespace winport {
 namespace {
 Connection theConnection;
 bool openAttempted = false;
-
-// Trapped errors land here; one trap is active at a time on our one thread.
-bool trappedError = false;
-unsigned char trappedCode = 0;
-
-int recordError(Display*, XErrorEvent* error)
-{
-    if (!trappedError)
-        trappedCode = error->error_code;
-    trappedError = true;
-    return 0;
-}
 
 int (*xlibErrorHandler)(Display*, XErrorEvent*) = nullptr;
 
@@ -110,36 +97,6 @@ Connection* connection()
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
         c.glxFirstError = firstError;
     return &c;
-}
-
-XErrorTrap::XErrorTrap(Display* display) : display(display)
-{
-    trappedError = false;
-    previous = XSetErrorHandler(recordError);
-}
-
-XErrorTrap::~XErrorTrap()
-{
-    if (!restored)
-        failed();
-}
-
-bool XErrorTrap::failed()
-{
-    if (!restored) {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        restored = true;
-    }
-    return trappedError;
-}
-
-std::string XErrorTrap::firstError()
-{
-    char text[128] = {};
-    if (failed())
-        XGetErrorText(display, trappedCode, text, sizeof text);
-    return text;
 }
 
 unsigned lowestBit(unsigned long mask)

@@ -1,10 +1,11 @@
 // State and helpers shared by winport's sources: the X connection, the
-// handle tables, the per-thread message queue and the X error trap.
+// handle tables and the per-thread message queue.
 #pragma once
 
 #include <windows.h>
 
 #include "format_choice.h"
+#include "x_error_trap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace winport {
@@ -152,24 +152,6 @@ Connection& openConnection();
 inline Display* connectedDisplay() { return openConnection().display; }
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
-
-// Traps the X errors of one set-up call: install, make the call, then ask
-// failed(), which syncs and puts the previous handler back.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display);
-    ~XErrorTrap();
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-    bool failed();
-    // The text of the first error trapped, empty if there was none.
-    std::string firstError();
-
-private:
-    Display* display;
-    int (*previous)(Display*, XErrorEvent*);
-    bool restored = false;
-};
 
 // A pixel value of the visual for a grey level 0..255, alpha opaque.
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey);

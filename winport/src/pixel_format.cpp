@@ -413,7 +413,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     if (trap.failed() || !glDrawable) {
         // The window may have gone with its X window, destroyed by another client.
         std::fprintf(stderr, "winport: X display %s refused the GL window: %s\n", displayNameForMessages(),
-                     trap.failed() ? trap.firstError().c_str() : "no GLX window");
+                     trap.failed() ? trap.firstError() : "no GLX window");
         if (glDrawable)
             glXDestroyWindow(c.display, glDrawable);
         if (glWindow)
