@@ -1,5 +1,6 @@
 // The thread's message queue, sent messages, and the X events read into it.
 #include "internal.h"
+#include "message_filter.h"
 
 #include <X11/Xatom.h>
 
@@ -9,14 +10,6 @@
 namespace winport {
 
 namespace {
-
-bool passes(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
-{
-    // (HWND)-1 asks for thread messages only.
-    const bool windowMatches = !window || (window == reinterpret_cast<HWND>(-1) ? !msg.hwnd : msg.hwnd == window);
-    const bool rangeMatches = (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
-    return windowMatches && rangeMatches;
-}
 
 // The first window of the queue with `waiting` set whose message passes the
 // filter, with that message; nullptr if none.
@@ -28,7 +21,7 @@ WindowData* firstWaiting(ThreadQueue& queue, bool WindowData::*waiting, UINT mes
         if (found || candidate.queue != &queue || !(candidate.*waiting))
             return;
         const MSG waitingMessage = {handleOf(&candidate), message, wParam, 0, messageTime(), {0, 0}};
-        if (passes(waitingMessage, window, filterMin, filterMax)) {
+        if (passesFilter(waitingMessage, window, filterMin, filterMax)) {
             *msg = waitingMessage;
             found = &candidate;
         }
@@ -207,7 +200,7 @@ bool PostedMessages::take(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
     std::lock_guard<std::mutex> hold(lock);
     const unsigned waiting = count.load(std::memory_order_relaxed);
     for (unsigned i = 0; i < waiting; ++i) {
-        if (passes(at(i), window, filterMin, filterMax)) {
+        if (passesFilter(at(i), window, filterMin, filterMax)) {
             *msg = at(i);
             if (remove)
                 removeAt(i);
