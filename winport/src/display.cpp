@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <unistd.h>
 
 namespace winport {
@@ -52,6 +53,19 @@ Display* openDisplay()
         usleep(20000);
     }
 }
+// Every atom of WINPORT_ATOMS in one round trip.
+void internAtoms(Connection& c)
+{
+#define WINPORT_ATOM_NAME(name) #name,
+    const char* names[] = {WINPORT_ATOMS(WINPORT_ATOM_NAME)};
+#undef WINPORT_ATOM_NAME
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(c.display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+    const Atom* next = atoms;
+#define WINPORT_ATOM_FILL(name) c.name = *next++;
+    WINPORT_ATOMS(WINPORT_ATOM_FILL)
+#undef WINPORT_ATOM_FILL
+}
 }  // namespace
 
 const char* displayNameForMessages()
@@ -84,14 +98,7 @@ Connection* connection()
     c.display = display;
     c.screen = DefaultScreen(display);
     c.root = RootWindow(display, c.screen);
-    c.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    c.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    c.wmState = XInternAtom(display, "WM_STATE", False);
-    c.netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-    c.netWmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    c.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    c.netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    c.utf8String = XInternAtom(display, "UTF8_STRING", False);
+    internAtoms(c);
     c.arrowCursor = XCreateFontCursor(display, XC_left_ptr);
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))

@@ -28,18 +28,25 @@ int brushGrey(HBRUSH brush);
 
 // ---- The X connection (display.cpp) ----
 
+// The atoms the layer uses, each named as X names it; the connection has a
+// member of each name, filled from the names by one XInternAtoms.
+#define WINPORT_ATOMS(USE)    \
+    USE(WM_PROTOCOLS)         \
+    USE(WM_DELETE_WINDOW)     \
+    USE(WM_STATE)             \
+    USE(_NET_WM_STATE)        \
+    USE(_NET_WM_STATE_HIDDEN) \
+    USE(_NET_WM_NAME)         \
+    USE(_NET_WM_PID)          \
+    USE(UTF8_STRING)
+
 struct Connection {
     Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
-    Atom wmProtocols = 0;
-    Atom wmDeleteWindow = 0;
-    Atom wmState = 0;
-    Atom netWmState = 0;
-    Atom netWmStateHidden = 0;
-    Atom netWmName = 0;
-    Atom netWmPid = 0;
-    Atom utf8String = 0;
+#define WINPORT_ATOM_MEMBER(name) Atom name = 0;
+    WINPORT_ATOMS(WINPORT_ATOM_MEMBER)
+#undef WINPORT_ATOM_MEMBER
     Cursor arrowCursor = 0;
     int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
 };

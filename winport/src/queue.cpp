@@ -115,25 +115,25 @@ void handleEvent(Connection& c, const XEvent& event)
             setIconic(*window, false);
         return;
     case PropertyNotify:
-        if (event.xproperty.atom == c.wmState && event.xproperty.state == PropertyNewValue) {
+        if (event.xproperty.atom == c.WM_STATE && event.xproperty.state == PropertyNewValue) {
             long state = -1;
-            forEachItem(c.display, window->xWindow, c.wmState, c.wmState, [&](unsigned long item, unsigned long index) {
+            forEachItem(c.display, window->xWindow, c.WM_STATE, c.WM_STATE, [&](unsigned long item, unsigned long index) {
                 if (index == 0)
                     state = static_cast<long>(item);
             });
             if (state == iconicState || state == normalState)
                 setIconic(*window, state == iconicState);
-        } else if (event.xproperty.atom == c.netWmState) {
+        } else if (event.xproperty.atom == c._NET_WM_STATE) {
             bool hidden = false;
-            forEachItem(c.display, window->xWindow, c.netWmState, XA_ATOM,
-                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c.netWmStateHidden; });
+            forEachItem(c.display, window->xWindow, c._NET_WM_STATE, XA_ATOM,
+                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c._NET_WM_STATE_HIDDEN; });
             setIconic(*window, hidden);
         }
         return;
     case ClientMessage:
         // The close button: Windows queues WM_SYSCOMMAND with SC_CLOSE for it.
-        if (event.xclient.message_type == c.wmProtocols && event.xclient.format == 32 &&
-            static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow)
+        if (event.xclient.message_type == c.WM_PROTOCOLS && event.xclient.format == 32 &&
+            static_cast<Atom>(event.xclient.data.l[0]) == c.WM_DELETE_WINDOW)
             requestClose(*window);
         return;
     default:

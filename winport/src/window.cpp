@@ -75,8 +75,8 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const
                            const Frame& frame, const RECT& outer, bool placed)
 {
     const std::string name = toUtf8(title);
-    setTextProperty(c, xWindow, XA_WM_NAME, c.utf8String, name);
-    setTextProperty(c, xWindow, c.netWmName, c.utf8String, name);
+    setTextProperty(c, xWindow, XA_WM_NAME, c.UTF8_STRING, name);
+    setTextProperty(c, xWindow, c._NET_WM_NAME, c.UTF8_STRING, name);
     const std::string className = toUtf8(windowClass.name);
     setTextProperty(c, xWindow, XA_WM_CLASS, XA_STRING, className + '\0' + className + '\0');
 
@@ -84,9 +84,9 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const
     gethostname(host, sizeof host - 1);
     setTextProperty(c, xWindow, XA_WM_CLIENT_MACHINE, XA_STRING, host);
     const long pid = getpid();
-    XChangeProperty(c.display, xWindow, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(c.display, xWindow, c._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    Atom protocols[] = {c.wmDeleteWindow};
+    Atom protocols[] = {c.WM_DELETE_WINDOW};
     XSetWMProtocols(c.display, xWindow, protocols, 1);
 
     XSizeHints hints = {};
