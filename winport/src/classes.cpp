@@ -70,7 +70,6 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
         c = WindowClass{};
         name.copy(c.name, name.size());
         c.instance = moduleOr(windowClass->hInstance);
-        c.style = windowClass->style;
         c.proc = windowClass->lpfnWndProc;
         c.cursor = windowClass->hCursor;
         c.brush = windowClass->hbrBackground;

@@ -73,7 +73,6 @@ unsigned lowestBit(unsigned long mask);
 struct WindowClass {
     WCHAR name[256];
     HINSTANCE instance;
-    UINT style;
     WNDPROC proc;
     HCURSOR cursor;
     HBRUSH brush;
