@@ -329,7 +329,7 @@ BOOL WINAPI UpdateWindow(HWND window);
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 BOOL WINAPI IsIconic(HWND window);
-// Frame metrics of Windows 10 at 96 DPI; extended styles add nothing.
+// The non-client border of Windows 10 at 96 DPI; extended styles add nothing.
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);

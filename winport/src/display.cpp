@@ -106,7 +106,7 @@ Connection* connection()
     return &c;
 }
 
-unsigned lowestBit(unsigned long mask)
+unsigned maskShift(unsigned long mask)
 {
     unsigned shift = 0;
     while (mask && !((mask >> shift) & 1))
@@ -117,7 +117,7 @@ unsigned lowestBit(unsigned long mask)
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey)
 {
     auto channel = [grey](unsigned long mask) {
-        const unsigned shift = lowestBit(mask);
+        const unsigned shift = maskShift(mask);
         const unsigned long maximum = mask >> shift;
         return ((static_cast<unsigned long>(grey) * maximum + 127) / 255) << shift;
     };

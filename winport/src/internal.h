@@ -65,8 +65,9 @@ const char* displayNameForMessages();
 
 // A pixel value of the visual for a grey level 0..255, alpha opaque.
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
-// The shift of a visual's colour mask: its lowest set bit, 0 for no mask.
-unsigned lowestBit(unsigned long mask);
+// The shift of a visual's colour mask: the index of its lowest set bit, 0
+// for no mask.
+unsigned maskShift(unsigned long mask);
 
 // ---- Window classes (classes.cpp) ----
 
@@ -123,6 +124,8 @@ struct WindowData {
 constexpr unsigned maxWindows = 64;
 extern HandleTable<WindowData, maxWindows> windows;
 
+// The live window of a handle, or nullptr; the layer's own lookup, which
+// leaves the thread's error alone.
 inline WindowData* findWindow(HWND handle) { return windows.find(handle, HandleType::Window); }
 inline HWND handleOf(const WindowData* window) { return static_cast<HWND>(windows.handleOf(window, HandleType::Window)); }
 // The DC of a window: same slot and generation, another type tag.
@@ -131,8 +134,8 @@ inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.hand
 
 // The same lookups for an API call: a failed one sets the call's error,
 // ERROR_INVALID_WINDOW_HANDLE for a window, ERROR_INVALID_HANDLE for a DC.
-WindowData* liveWindow(HWND handle);
-WindowData* liveWindowOfDC(HDC dc);
+WindowData* windowForCall(HWND handle);
+WindowData* windowOfDCForCall(HDC dc);
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
@@ -153,7 +156,8 @@ void setIconic(WindowData& window, bool iconic);
 // A new client size from the X server; sends the WM_SIZE of a resize.
 void resizeClient(WindowData& window, int width, int height);
 
-inline LRESULT send(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+// Sends as SendMessageW does, to the window procedure straight away.
+inline LRESULT sendToProc(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return window.proc(handleOf(&window), message, wParam, lParam);
 }
@@ -216,8 +220,9 @@ struct PixelFormat {
 // The number of the display's formats; 0 (after one line on stderr) when it
 // has no GLX or no format that draws to a window.
 int pixelFormatCount();
-// Format 1..count, described; nullptr for any other index.
-const PixelFormat* pixelFormat(int index);
+// Format number 1..count, as Win32 numbers them, described; nullptr for any
+// other number.
+const PixelFormat* numberedFormat(int number);
 
 // Makes no context current if the current one draws on this window.
 void releaseContextOf(WindowData& window);

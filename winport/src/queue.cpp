@@ -271,10 +271,10 @@ using namespace winport;
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
-    return send(*window, message, wParam, lParam);
+    return sendToProc(*window, message, wParam, lParam);
 }
 
 BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -291,7 +291,7 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
     // Any thread may post to any window: the lock keeps the window, and so
     // its queue, from going while the message goes in.
     return windows.withLock([&]() -> BOOL {
-        WindowData* window = liveWindow(handle);
+        WindowData* window = windowForCall(handle);
         return window ? post(*window->queue) : FALSE;
     });
 }
@@ -335,8 +335,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd)
         return 0;
-    WindowData* window = liveWindow(msg->hwnd);
+    WindowData* window = windowForCall(msg->hwnd);
     if (!window)
         return 0;
-    return send(*window, msg->message, msg->wParam, msg->lParam);
+    return sendToProc(*window, msg->message, msg->wParam, msg->lParam);
 }

@@ -47,10 +47,10 @@ using namespace winport;
 
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return nullptr;
-    const PixelFormat* format = pixelFormat(window->pixelFormat);
+    const PixelFormat* format = numberedFormat(window->pixelFormat);
     if (!format) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
@@ -142,7 +142,7 @@ HDC WINAPI wglGetCurrentDC(void) { return findContext(current.context) ? current
 
 BOOL WINAPI SwapBuffers(HDC dc)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
     if (!window->glDrawable) {
