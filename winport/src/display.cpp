@@ -53,6 +53,7 @@ Display* openDisplay()
         usleep(20000);
     }
 }
+
 // Every atom of WINPORT_ATOMS in one round trip.
 void internAtoms(Connection& c)
 {
@@ -66,6 +67,7 @@ void internAtoms(Connection& c)
     WINPORT_ATOMS(WINPORT_ATOM_FILL)
 #undef WINPORT_ATOM_FILL
 }
+
 }  // namespace
 
 const char* displayNameForMessages()

@@ -13,7 +13,6 @@
 #include <GL/glx.h>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <vector>
 

@@ -117,10 +117,11 @@ void handleEvent(Connection& c, const XEvent& event)
     case PropertyNotify:
         if (event.xproperty.atom == c.WM_STATE && event.xproperty.state == PropertyNewValue) {
             long state = -1;
-            forEachItem(c.display, window->xWindow, c.WM_STATE, c.WM_STATE, [&](unsigned long item, unsigned long index) {
-                if (index == 0)
-                    state = static_cast<long>(item);
-            });
+            forEachItem(c.display, window->xWindow, c.WM_STATE, c.WM_STATE,
+                        [&](unsigned long item, unsigned long index) {
+                            if (index == 0)
+                                state = static_cast<long>(item);
+                        });
             if (state == iconicState || state == normalState)
                 setIconic(*window, state == iconicState);
         } else if (event.xproperty.atom == c._NET_WM_STATE) {
