@@ -10,10 +10,10 @@
 
 namespace {
 
-// The demo's frame without its window: the shell's set-up and loop are
+// The demo drawing without its window: the shell's set-up and loop are
 // replaced by the Xlib and GLX calls below.
-struct Scene : Kivo10 {
-    Scene(int clientWidth, int clientHeight) : Kivo10(nullptr)
+struct DemoWithoutWindow : Kivo10 {
+    DemoWithoutWindow(int clientWidth, int clientHeight) : Kivo10(nullptr)
     {
         width = clientWidth;
         height = clientHeight;
@@ -80,14 +80,14 @@ int main()
     if (!context || !glXMakeContextCurrent(display, drawable, drawable, context))
         return fail("cannot make a GLX context current");
 
-    Scene scene(clientWidth, clientHeight);
-    scene.onInit();
+    DemoWithoutWindow demo(clientWidth, clientHeight);
+    demo.onInit();
     for (;;) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
         }
-        scene.drawFrame();
+        demo.drawFrame();
         glXSwapBuffers(display, drawable);
     }
 }

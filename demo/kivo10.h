@@ -94,6 +94,8 @@ public:
 
 protected:
     void render() override;
+    // Passes every message on to TALOWinApp::events unchanged; kept as the
+    // place where the demo would handle messages of its own.
     LRESULT events(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onInit() override;
 

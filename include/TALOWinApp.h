@@ -2,6 +2,8 @@
 // an idle-render message loop and four overridable hooks.
 #pragma once
 
+// The system's windows.h on Windows; on Linux the layer's own,
+// winport/include/windows.h, which talo_shell brings in with winport.
 #include <windows.h>
 #include <GL/gl.h>
 

@@ -173,6 +173,8 @@ public:
                         0, 0, 0, 1);
     }
 
+    // translate, rotateY and rotateZ set the matrix to that one transform:
+    // they overwrite it and do not compose, unlike glm's translate and rotate.
     Matrix4& translate(float x, float y, float z)
     {
         *this = Matrix4(1, 0, 0, 0,
@@ -279,8 +281,10 @@ inline Matrix4 operator*(const Matrix4& a, const Matrix4& b)
     return res;
 }
 
-// The point (x, y, z, 1) as a column vector, M * p; row 3 is never read and
-// nothing is divided by a fourth coordinate. Each row sums in double.
+// Written v * m, it computes M * p for the point p = (x, y, z, 1) as a column
+// vector: glm's m * p, not glm's v * m (the row vector, transposed M). Row 3
+// is never read and nothing is divided by a fourth coordinate. Each row sums
+// in double.
 inline Vector3 operator*(const Vector3& v, const Matrix4& m)
 {
     const double x = v.x;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,16 +64,22 @@ std::string hexId(Window window) {
   return text;
 }
 
+// The atoms xwin uses, each named as X names it.
+#define XWIN_ATOMS(USE)     \
+  USE(WM_STATE)             \
+  USE(WM_PROTOCOLS)         \
+  USE(WM_DELETE_WINDOW)     \
+  USE(_NET_WM_STATE)        \
+  USE(_NET_WM_STATE_HIDDEN) \
+  USE(_NET_WM_NAME)         \
+  USE(_NET_WM_PID)          \
+  USE(UTF8_STRING)
+
 struct Connection {
   Display* display;
-  Atom wmState;
-  Atom wmProtocols;
-  Atom wmDeleteWindow;
-  Atom netWmState;
-  Atom netWmStateHidden;
-  Atom netWmName;
-  Atom netWmPid;
-  Atom utf8String;
+#define XWIN_ATOM_MEMBER(name) Atom name;
+  XWIN_ATOMS(XWIN_ATOM_MEMBER)
+#undef XWIN_ATOM_MEMBER
 
   Connection() {
     display = XOpenDisplay(nullptr);
@@ -81,14 +88,16 @@ struct Connection {
       fail(std::string("cannot open display \"") + (name ? name : "") + "\"");
     }
     XSetErrorHandler(recordError);
-    wmState = XInternAtom(display, "WM_STATE", False);
-    wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-    netWmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    utf8String = XInternAtom(display, "UTF8_STRING", False);
+    // Every atom in one round trip, each member filled from its own name.
+#define XWIN_ATOM_NAME(name) #name,
+    const char* names[] = {XWIN_ATOMS(XWIN_ATOM_NAME)};
+#undef XWIN_ATOM_NAME
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+    const Atom* next = atoms;
+#define XWIN_ATOM_FILL(name) name = *next++;
+    XWIN_ATOMS(XWIN_ATOM_FILL)
+#undef XWIN_ATOM_FILL
   }
   ~Connection() { XCloseDisplay(display); }
   Connection(const Connection&) = delete;
@@ -136,9 +145,9 @@ struct Connection {
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     std::string text;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, utf8String, &actualType,
+    if (XGetWindowProperty(display, window, name, 0, 4096, False, UTF8_STRING, &actualType,
                            &actualFormat, &count, &remaining, &data) == Success &&
-        actualType == utf8String && actualFormat == 8)
+        actualType == UTF8_STRING && actualFormat == 8)
       text.assign(reinterpret_cast<const char*>(data), count);
     if (data) XFree(data);
     return text;
@@ -176,16 +185,16 @@ struct Connection {
 
   void setWmState(Window window, long state) {
     const long data[2] = {state, None};
-    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+    XChangeProperty(display, window, WM_STATE, WM_STATE, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data), 2);
   }
 
   void setHidden(Window window, bool hidden) {
-    std::vector<unsigned long> atoms = property32(window, netWmState, XA_ATOM);
-    atoms.erase(std::remove(atoms.begin(), atoms.end(), netWmStateHidden), atoms.end());
-    if (hidden) atoms.push_back(netWmStateHidden);
+    std::vector<unsigned long> atoms = property32(window, _NET_WM_STATE, XA_ATOM);
+    atoms.erase(std::remove(atoms.begin(), atoms.end(), _NET_WM_STATE_HIDDEN), atoms.end());
+    if (hidden) atoms.push_back(_NET_WM_STATE_HIDDEN);
     const std::vector<long> data(atoms.begin(), atoms.end());
-    XChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display, window, _NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<int>(data.size()));
   }
@@ -220,10 +229,10 @@ bool matches(Connection& x, Window window, const FindQuery& query) {
         attributes.map_state != IsViewable)
       return false;
   }
-  if (x.utf8Property(window, x.netWmName) != query.title && x.wmName(window) != query.title)
+  if (x.utf8Property(window, x._NET_WM_NAME) != query.title && x.wmName(window) != query.title)
     return false;
   if (query.anyPid) return true;
-  const std::vector<unsigned long> pid = x.property32(window, x.netWmPid, XA_CARDINAL);
+  const std::vector<unsigned long> pid = x.property32(window, x._NET_WM_PID, XA_CARDINAL);
   return pid.size() == 1 && pid[0] == query.pid;
 }
 
@@ -298,7 +307,7 @@ int closeWindow(Window window) {
   int count = 0;
   bool takesDelete = false;
   if (XGetWMProtocols(x.display, window, &protocols, &count)) {
-    takesDelete = std::find(protocols, protocols + count, x.wmDeleteWindow) != protocols + count;
+    takesDelete = std::find(protocols, protocols + count, x.WM_DELETE_WINDOW) != protocols + count;
     XFree(protocols);
   }
   if (!takesDelete) fail("window " + hexId(window) + " does not take WM_DELETE_WINDOW");
@@ -306,9 +315,9 @@ int closeWindow(Window window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = x.wmProtocols;
+  event.xclient.message_type = x.WM_PROTOCOLS;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(x.wmDeleteWindow);
+  event.xclient.data.l[0] = static_cast<long>(x.WM_DELETE_WINDOW);
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x.display, window, False, NoEventMask, &event);
   x.sync("close " + hexId(window));

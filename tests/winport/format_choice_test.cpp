@@ -75,13 +75,11 @@ TEST(ChooseFormat, PicksTheClosestFormatByRank)
 {
     const Case cases[] = {
         {"no formats", shellRequest(), {}, 0},
-        {"hard constraints drop single buffering, colour index and non-window formats",
+        {"hard constraints drop single buffering and colour index",
          shellRequest(),
          {rgba8With([](FormatTraits& f) { f.doubleBuffer = false; }),
-          rgba8With([](FormatTraits& f) { f.rgba = false; }),
-          rgba8With([](FormatTraits& f) { f.drawToWindow = false; }),
-          rgba8With([](FormatTraits& f) { f.supportOpenGL = false; }), rgba8(16, 0)},
-         5},
+          rgba8With([](FormatTraits& f) { f.rgba = false; }), rgba8(16, 0)},
+         3},
         {"nothing meets the hard constraints", shellRequest(),
          {rgba8With([](FormatTraits& f) { f.doubleBuffer = false; })}, 0},
         {"double buffering may be left open",

@@ -769,7 +769,7 @@ TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
         chosen.push_back(ChoosePixelFormat(dc, &request));
     std::vector<winport::FormatTraits> everyFormat;
     for (int format = 1; format <= count; ++format)
-        everyFormat.push_back(winport::pixelFormat(format)->traits);
+        everyFormat.push_back(winport::numberedFormat(format)->traits);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         SCOPED_TRACE("request " + std::to_string(i));
         ASSERT_EQ(chosen[i], winport::chooseFormat(requests[i], everyFormat.data(), count));

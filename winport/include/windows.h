@@ -18,9 +18,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
-#define WINUSERAPI
-#define WINGDIAPI
 
 typedef std::uint8_t BYTE;
 typedef std::uint16_t WORD;
@@ -28,8 +25,6 @@ typedef std::uint32_t DWORD;
 typedef std::uint32_t UINT;
 typedef std::int32_t LONG;
 typedef std::int32_t BOOL;
-typedef std::int32_t INT;
-typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t UINT_PTR;
 typedef std::intptr_t LONG_PTR;
 typedef std::uintptr_t ULONG_PTR;
@@ -41,7 +36,6 @@ typedef wchar_t WCHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
-typedef void* HANDLE;
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(BOOL) == 4, "LLP64 widths");
 static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*),
@@ -70,16 +64,14 @@ typedef HINSTANCE HMODULE;
 typedef void* HGDIOBJ;
 
 #define MAKEINTRESOURCEW(id) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id))))
-#define MAKEINTATOM(atom) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(atom))))
 #define LOWORD(l) (static_cast<WORD>(static_cast<ULONG_PTR>(l) & 0xffff))
-#define HIWORD(l) (static_cast<WORD>((static_cast<ULONG_PTR>(l) >> 16) & 0xffff))
 #define MAKELPARAM(low, high) \
     (static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16))))
 
 typedef struct tagPOINT {
     LONG x;
     LONG y;
-} POINT, *LPPOINT;
+} POINT;
 
 typedef struct tagRECT {
     LONG left;
@@ -87,7 +79,6 @@ typedef struct tagRECT {
     LONG right;
     LONG bottom;
 } RECT, *LPRECT;
-typedef const RECT* LPCRECT;
 
 typedef struct tagMSG {
     HWND hwnd;
@@ -191,7 +182,6 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_BAD_ENVIRONMENT 10
 #define ERROR_GEN_FAILURE 31
-#define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_BUSY 170
 #define ERROR_NOACCESS 998
@@ -264,7 +254,6 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 
 // ShowWindow commands. winport shows the window for every command but SW_HIDE.
 #define SW_HIDE 0
-#define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
 
@@ -303,12 +292,9 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define PFD_DOUBLEBUFFER 0x00000001
 #define PFD_STEREO 0x00000002
 #define PFD_DRAW_TO_WINDOW 0x00000004
-#define PFD_DRAW_TO_BITMAP 0x00000008
 #define PFD_SUPPORT_GDI 0x00000010
 #define PFD_SUPPORT_OPENGL 0x00000020
-#define PFD_GENERIC_FORMAT 0x00000040
 #define PFD_SWAP_EXCHANGE 0x00000200
-#define PFD_SWAP_COPY 0x00000400
 #define PFD_SUPPORT_DIRECTDRAW 0x00002000
 #define PFD_DEPTH_DONTCARE 0x20000000
 #define PFD_DOUBLEBUFFER_DONTCARE 0x40000000
@@ -343,7 +329,7 @@ BOOL WINAPI UpdateWindow(HWND window);
 BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 BOOL WINAPI IsIconic(HWND window);
-// Frame metrics of Windows 10 at 96 DPI; extended styles add nothing.
+// The non-client border of Windows 10 at 96 DPI; extended styles add nothing.
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);

@@ -1,12 +1,13 @@
-// The X connection, its atoms, and the trapping of X errors.
+// The X connection, its atoms, and the errors of windows another client destroyed.
 #include "internal.h"
 
 #include <X11/cursorfont.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <iterator>
 #include <unistd.h>
 
 namespace winport {
@@ -14,18 +15,6 @@ namespace winport {
 namespace {
 Connection theConnection;
 bool openAttempted = false;
-
-// Trapped errors land here; one trap is active at a time on our one thread.
-bool trappedError = false;
-unsigned char trappedCode = 0;
-
-int recordError(Display*, XErrorEvent* error)
-{
-    if (!trappedError)
-        trappedCode = error->error_code;
-    trappedError = true;
-    return 0;
-}
 
 int (*xlibErrorHandler)(Display*, XErrorEvent*) = nullptr;
 
@@ -64,6 +53,21 @@ Display* openDisplay()
         usleep(20000);
     }
 }
+
+// Every atom of WINPORT_ATOMS in one round trip.
+void internAtoms(Connection& c)
+{
+#define WINPORT_ATOM_NAME(name) #name,
+    const char* names[] = {WINPORT_ATOMS(WINPORT_ATOM_NAME)};
+#undef WINPORT_ATOM_NAME
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(c.display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+    const Atom* next = atoms;
+#define WINPORT_ATOM_FILL(name) c.name = *next++;
+    WINPORT_ATOMS(WINPORT_ATOM_FILL)
+#undef WINPORT_ATOM_FILL
+}
+
 }  // namespace
 
 const char* displayNameForMessages()
@@ -73,6 +77,12 @@ const char* displayNameForMessages()
 }
 
 Connection* existingConnection() { return theConnection.display ? &theConnection : nullptr; }
+
+Connection& openConnection()
+{
+    assert(theConnection.display && "the X connection is open wherever a window or a pixel format exists");
+    return theConnection;
+}
 
 Connection* connection()
 {
@@ -90,14 +100,7 @@ Connection* connection()
     c.display = display;
     c.screen = DefaultScreen(display);
     c.root = RootWindow(display, c.screen);
-    c.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    c.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    c.wmState = XInternAtom(display, "WM_STATE", False);
-    c.netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-    c.netWmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-    c.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    c.netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    c.utf8String = XInternAtom(display, "UTF8_STRING", False);
+    internAtoms(c);
     c.arrowCursor = XCreateFontCursor(display, XC_left_ptr);
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
@@ -105,37 +108,7 @@ Connection* connection()
     return &c;
 }
 
-XErrorTrap::XErrorTrap(Display* display) : display(display)
-{
-    trappedError = false;
-    previous = XSetErrorHandler(recordError);
-}
-
-XErrorTrap::~XErrorTrap()
-{
-    if (!restored)
-        failed();
-}
-
-bool XErrorTrap::failed()
-{
-    if (!restored) {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        restored = true;
-    }
-    return trappedError;
-}
-
-std::string XErrorTrap::firstError()
-{
-    char text[128] = {};
-    if (failed())
-        XGetErrorText(display, trappedCode, text, sizeof text);
-    return text;
-}
-
-unsigned lowestBit(unsigned long mask)
+unsigned maskShift(unsigned long mask)
 {
     unsigned shift = 0;
     while (mask && !((mask >> shift) & 1))
@@ -146,7 +119,7 @@ unsigned lowestBit(unsigned long mask)
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey)
 {
     auto channel = [grey](unsigned long mask) {
-        const unsigned shift = lowestBit(mask);
+        const unsigned shift = maskShift(mask);
         const unsigned long maximum = mask >> shift;
         return ((static_cast<unsigned long>(grey) * maximum + 127) / 255) << shift;
     };

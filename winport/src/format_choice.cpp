@@ -13,8 +13,7 @@ long long squared(int difference) { return static_cast<long long>(difference) * 
 bool meetsHardConstraints(const PIXELFORMATDESCRIPTOR& request, const FormatTraits& f)
 {
     const DWORD flags = request.dwFlags;
-    return f.rgba == (request.iPixelType == PFD_TYPE_RGBA) && (!(flags & PFD_DRAW_TO_WINDOW) || f.drawToWindow) &&
-           (!(flags & PFD_SUPPORT_OPENGL) || f.supportOpenGL) && (!(flags & PFD_SUPPORT_GDI) || f.supportGDI) &&
+    return f.rgba == (request.iPixelType == PFD_TYPE_RGBA) && !(flags & PFD_SUPPORT_GDI) &&
            ((flags & PFD_DOUBLEBUFFER_DONTCARE) || f.doubleBuffer == ((flags & PFD_DOUBLEBUFFER) != 0)) &&
            ((flags & PFD_STEREO_DONTCARE) || f.stereo == ((flags & PFD_STEREO) != 0));
 }

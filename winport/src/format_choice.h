@@ -10,9 +10,6 @@ namespace winport {
 
 struct FormatTraits {
     bool rgba = true;
-    bool drawToWindow = true;
-    bool supportOpenGL = true;
-    bool supportGDI = false;
     bool doubleBuffer = false;
     bool stereo = false;
     // The implementation marks it slow (GLX_SLOW_CONFIG), as Windows marks its
@@ -31,8 +28,9 @@ struct FormatTraits {
 };
 
 // The 1-based index of the closest format, 0 when none meets the hard
-// constraints (pixel type; window, OpenGL and GDI support when asked; double
-// buffering and stereo unless "don't care"). Among the rest: not slow first,
+// constraints (pixel type; no GDI support asked; double buffering and stereo
+// unless "don't care"). Every format draws to a window with OpenGL and none
+// with GDI: formats are the GLX configs that draw to windows. Among the rest: not slow first,
 // then the fewest asked-for buffers missing, then the smallest sum of squared
 // differences of the asked-for bit depths, then the fewest extras (unasked
 // buffers' bits and multisampling); the lowest index wins a tie.

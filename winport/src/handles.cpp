@@ -1,4 +1,4 @@
-// Handle encoding, the thread's last error, the module and stock objects.
+// The thread's last error, the module and stock objects.
 #include "internal.h"
 
 #include <iterator>
@@ -8,31 +8,11 @@ namespace winport {
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;
 
-constexpr std::uintptr_t slotMask = (std::uintptr_t{1} << slotBits) - 1;
-constexpr unsigned typeShift = slotBits;
-constexpr unsigned generationShift = 16;
-
 // Grey levels of WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH.
 constexpr int stockGreys[] = {255, 192, 128, 64, 0};
 }  // namespace
 
 void setError(DWORD error) { lastError = error; }
-
-void* makeHandle(HandleType type, unsigned slot, std::uint32_t generation)
-{
-    const std::uintptr_t value = (std::uintptr_t{generation} << generationShift) |
-                                 (std::uintptr_t{static_cast<unsigned>(type)} << typeShift) | (slot + 1);
-    return reinterpret_cast<void*>(value);
-}
-
-HandleKey decodeHandle(const void* handle)
-{
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const unsigned slotPlusOne = static_cast<unsigned>(value & slotMask);
-    return {static_cast<HandleType>((value >> typeShift) & 0xf),
-            // Slot 0 (a NULL handle) wraps to an index no table has.
-            slotPlusOne - 1u, static_cast<std::uint32_t>(value >> generationShift)};
-}
 
 int brushGrey(HBRUSH brush)
 {

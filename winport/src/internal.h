@@ -1,19 +1,19 @@
 // State and helpers shared by winport's sources: the X connection, the
-// handle tables, the per-thread message queue and the X error trap.
+// handle tables and the per-thread message queue.
 #pragma once
 
 #include <windows.h>
 
 #include "format_choice.h"
+#include "handle_table.h"
+#include "x_error_trap.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
 #include <atomic>
-#include <cstdint>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace winport {
@@ -22,121 +22,30 @@ namespace winport {
 
 void setError(DWORD error);
 
-// A handle is (generation << 16) | (type << 12) | (slot + 1): a key into a
-// table of live objects, never a pointer. Slot + 1 keeps every handle non-zero.
-enum class HandleType : unsigned { Window = 1, DeviceContext, GLContext, Cursor, Brush, Module };
-
-constexpr unsigned slotBits = 12;
-constexpr unsigned maxSlots = (1u << slotBits) - 1;
-
-void* makeHandle(HandleType type, unsigned slot, std::uint32_t generation);
-
-struct HandleKey {
-    HandleType type;
-    unsigned slot;
-    std::uint32_t generation;
-};
-HandleKey decodeHandle(const void* handle);
-
-// Live objects of one kind in fixed storage: objects never move, so a
-// pointer stays usable across re-entrant calls while its handle may go stale.
-// Any thread may look a handle up. Adding and removing take the table's lock;
-// a thread that uses an object another thread owns holds it too (withLock),
-// from the lookup to the end of the use, so the slot is not reused meanwhile.
-template <typename T, unsigned Capacity>
-class HandleTable {
-    static_assert(Capacity <= maxSlots, "slot index must fit the handle");
-
-public:
-    T* find(const void* handle, HandleType type)
-    {
-        const HandleKey key = decodeHandle(handle);
-        if (key.type != type || key.slot >= Capacity)
-            return nullptr;
-        Slot& slot = slots[key.slot];
-        const bool live = slot.live.load(std::memory_order_acquire);
-        return live && slot.generation.load(std::memory_order_relaxed) == key.generation ? &slot.object : nullptr;
-    }
-
-    // A copy of `initial`, whole before any thread can find it, or nullptr
-    // when the table is full.
-    T* add(const T& initial = T{})
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        for (Slot& slot : slots) {
-            if (!slot.live.load(std::memory_order_relaxed)) {
-                slot.object = initial;
-                slot.live.store(true, std::memory_order_release);
-                return &slot.object;
-            }
-        }
-        return nullptr;
-    }
-
-    void remove(T* object)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        Slot& slot = slotOf(object);
-        slot.live.store(false, std::memory_order_relaxed);
-        slot.generation.fetch_add(1, std::memory_order_relaxed);
-    }
-
-    void* handleOf(const T* object, HandleType type)
-    {
-        Slot& slot = slotOf(object);
-        return makeHandle(type, static_cast<unsigned>(&slot - slots), slot.generation.load(std::memory_order_relaxed));
-    }
-
-    template <typename Visit>
-    void forEach(Visit visit)
-    {
-        for (Slot& slot : slots)
-            if (slot.live.load(std::memory_order_acquire))
-                visit(slot.object);
-    }
-
-    // Calls use with the lock held: no object is added or removed meanwhile.
-    template <typename Use>
-    auto withLock(Use use)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return use();
-    }
-
-private:
-    struct Slot {
-        T object{};
-        std::atomic<std::uint32_t> generation{1};
-        std::atomic<bool> live{false};
-    };
-
-    Slot& slotOf(const T* object)
-    {
-        // The object is the first member of its slot.
-        return *reinterpret_cast<Slot*>(const_cast<T*>(object));
-    }
-
-    Slot slots[Capacity];
-    std::mutex lock;
-};
-
 // The stock brushes' grey level, or -1 for NULL_BRUSH and unknown brushes.
 int brushGrey(HBRUSH brush);
 
 // ---- The X connection (display.cpp) ----
 
+// The atoms the layer uses, each named as X names it; the connection has a
+// member of each name, filled from the names by one XInternAtoms.
+#define WINPORT_ATOMS(USE)    \
+    USE(WM_PROTOCOLS)         \
+    USE(WM_DELETE_WINDOW)     \
+    USE(WM_STATE)             \
+    USE(_NET_WM_STATE)        \
+    USE(_NET_WM_STATE_HIDDEN) \
+    USE(_NET_WM_NAME)         \
+    USE(_NET_WM_PID)          \
+    USE(UTF8_STRING)
+
 struct Connection {
     Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
-    Atom wmProtocols = 0;
-    Atom wmDeleteWindow = 0;
-    Atom wmState = 0;
-    Atom netWmState = 0;
-    Atom netWmStateHidden = 0;
-    Atom netWmName = 0;
-    Atom netWmPid = 0;
-    Atom utf8String = 0;
+#define WINPORT_ATOM_MEMBER(name) Atom name = 0;
+    WINPORT_ATOMS(WINPORT_ATOM_MEMBER)
+#undef WINPORT_ATOM_MEMBER
     Cursor arrowCursor = 0;
     int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
 };
@@ -146,46 +55,39 @@ struct Connection {
 Connection* connection();
 // The connection if it is open already; never tries to open it.
 Connection* existingConnection();
+// The connection where it must be open already: windows, their DCs, GL
+// contexts and pixel formats exist only on an open connection. Asserts so.
+Connection& openConnection();
+inline Display* connectedDisplay() { return openConnection().display; }
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 
-// Traps the X errors of one set-up call: install, make the call, then ask
-// failed(), which syncs and puts the previous handler back.
-class XErrorTrap {
-public:
-    explicit XErrorTrap(Display* display);
-    ~XErrorTrap();
-    XErrorTrap(const XErrorTrap&) = delete;
-    XErrorTrap& operator=(const XErrorTrap&) = delete;
-    bool failed();
-    // The text of the first error trapped, empty if there was none.
-    std::string firstError();
-
-private:
-    Display* display;
-    int (*previous)(Display*, XErrorEvent*);
-    bool restored = false;
-};
-
 // A pixel value of the visual for a grey level 0..255, alpha opaque.
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
-// The shift of a visual's colour mask: its lowest set bit, 0 for no mask.
-unsigned lowestBit(unsigned long mask);
+// The shift of a visual's colour mask: the index of its lowest set bit, 0
+// for no mask.
+unsigned maskShift(unsigned long mask);
 
-// ---- Classes and windows (window.cpp) ----
-
-struct ThreadQueue;
+// ---- Window classes (classes.cpp) ----
 
 struct WindowClass {
     WCHAR name[256];
     HINSTANCE instance;
-    UINT style;
     WNDPROC proc;
     HCURSOR cursor;
     HBRUSH brush;
     ATOM atom;
     int windowCount;
 };
+
+// The class of that name or atom registered for the instance, or nullptr.
+WindowClass* findClass(LPCWSTR name, HINSTANCE instance);
+// The instance, or the program's module for NULL, as Windows takes it.
+HINSTANCE moduleOr(HINSTANCE instance);
+
+// ---- Windows (window.cpp) ----
+
+struct ThreadQueue;
 
 struct WindowData {
     WindowClass* windowClass;
@@ -221,6 +123,8 @@ struct WindowData {
 constexpr unsigned maxWindows = 64;
 extern HandleTable<WindowData, maxWindows> windows;
 
+// The live window of a handle, or nullptr; the layer's own lookup, which
+// leaves the thread's error alone.
 inline WindowData* findWindow(HWND handle) { return windows.find(handle, HandleType::Window); }
 inline HWND handleOf(const WindowData* window) { return static_cast<HWND>(windows.handleOf(window, HandleType::Window)); }
 // The DC of a window: same slot and generation, another type tag.
@@ -229,8 +133,8 @@ inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.hand
 
 // The same lookups for an API call: a failed one sets the call's error,
 // ERROR_INVALID_WINDOW_HANDLE for a window, ERROR_INVALID_HANDLE for a DC.
-WindowData* liveWindow(HWND handle);
-WindowData* liveWindowOfDC(HDC dc);
+WindowData* windowForCall(HWND handle);
+WindowData* windowOfDCForCall(HDC dc);
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
@@ -251,7 +155,8 @@ void setIconic(WindowData& window, bool iconic);
 // A new client size from the X server; sends the WM_SIZE of a resize.
 void resizeClient(WindowData& window, int width, int height);
 
-inline LRESULT send(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+// Sends as SendMessageW does, to the window procedure straight away.
+inline LRESULT sendToProc(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return window.proc(handleOf(&window), message, wParam, lParam);
 }
@@ -314,8 +219,9 @@ struct PixelFormat {
 // The number of the display's formats; 0 (after one line on stderr) when it
 // has no GLX or no format that draws to a window.
 int pixelFormatCount();
-// Format 1..count, described; nullptr for any other index.
-const PixelFormat* pixelFormat(int index);
+// Format number 1..count, as Win32 numbers them, described; nullptr for any
+// other number.
+const PixelFormat* numberedFormat(int number);
 
 // Makes no context current if the current one draws on this window.
 void releaseContextOf(WindowData& window);

@@ -20,7 +20,8 @@ namespace winport {
 
 namespace {
 
-struct Formats {
+// The display's formats and what is known of their configs so far.
+struct DisplayFormats {
     bool enumerated = false;
     // glXChooseFBConfig, every attribute left open, gives every config.
     bool choosable = false;
@@ -33,7 +34,7 @@ struct Formats {
     // The index of the format at each config position, or -1.
     std::vector<int> formatAt;
 };
-Formats known;
+DisplayFormats displayFormats;
 
 constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
 
@@ -42,7 +43,8 @@ bool byHandle(const std::pair<GLXFBConfig, int>& a, const std::pair<GLXFBConfig,
     return std::less<GLXFBConfig>()(a.first, b.first);
 }
 
-unsigned highestBitAbove(unsigned long mask)
+// The bits a mask spans from bit 0 to its highest set bit, 0 for no mask.
+unsigned bitWidth(unsigned long mask)
 {
     unsigned bits = 0;
     while (mask >> bits)
@@ -95,12 +97,12 @@ void describe(Display* display, PixelFormat& format)
     d.cBlueBits = byte(traits.blueBits);
     d.cAlphaBits = byte(traits.alphaBits);
     if (traits.rgba) {
-        d.cRedShift = byte(lowestBit(visual->red_mask));
-        d.cGreenShift = byte(lowestBit(visual->green_mask));
-        d.cBlueShift = byte(lowestBit(visual->blue_mask));
+        d.cRedShift = byte(maskShift(visual->red_mask));
+        d.cGreenShift = byte(maskShift(visual->green_mask));
+        d.cBlueShift = byte(maskShift(visual->blue_mask));
         // Alpha sits above the colour bits.
         if (traits.alphaBits)
-            d.cAlphaShift = byte(highestBitAbove(visual->red_mask | visual->green_mask | visual->blue_mask));
+            d.cAlphaShift = byte(bitWidth(visual->red_mask | visual->green_mask | visual->blue_mask));
     }
     d.cAccumBits = byte(traits.accumBits);
     d.cAccumRedBits = byte(accumRed);
@@ -116,11 +118,11 @@ void describe(Display* display, PixelFormat& format)
 // The format at index 0..count-1, described now if it was not yet.
 const PixelFormat& described(int index)
 {
-    if (!known.described[index]) {
-        describe(existingConnection()->display, known.formats[index]);
-        known.described[index] = true;
+    if (!displayFormats.described[index]) {
+        describe(connectedDisplay(), displayFormats.formats[index]);
+        displayFormats.described[index] = true;
     }
-    return known.formats[index];
+    return displayFormats.formats[index];
 }
 
 // glXChooseFBConfig for configs that draw to windows, with every other
@@ -141,15 +143,15 @@ GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
 // The config's position in glXGetFBConfigs' list, or -1.
 int positionOf(GLXFBConfig config)
 {
-    const auto found = std::lower_bound(known.configPositions.begin(), known.configPositions.end(),
+    const auto found = std::lower_bound(displayFormats.configPositions.begin(), displayFormats.configPositions.end(),
                                         std::pair<GLXFBConfig, int>{config, 0}, byHandle);
-    return found != known.configPositions.end() && found->first == config ? found->second : -1;
+    return found != displayFormats.configPositions.end() && found->first == config ? found->second : -1;
 }
 
 // By position, the configs glXChooseFBConfig gives for the attribute's value.
 std::vector<bool> configsMarked(const Connection& c, int name, int value)
 {
-    std::vector<bool> marks(known.formatAt.size());
+    std::vector<bool> marks(displayFormats.formatAt.size());
     int count = 0;
     GLXFBConfig* configs = configsWith(c, name, value, count);
     for (int i = 0; i < count; ++i) {
@@ -167,10 +169,10 @@ std::vector<bool> configsMarked(const Connection& c, int name, int value)
 std::vector<bool> windowConfigs(const Connection& c, const GLXFBConfig* configs, int count)
 {
     const std::vector<bool> open = configsMarked(c, GLX_DRAWABLE_TYPE, dontCare);
-    known.choosable = std::find(open.begin(), open.end(), false) == open.end();
-    if (known.choosable)
+    displayFormats.choosable = std::find(open.begin(), open.end(), false) == open.end();
+    if (displayFormats.choosable)
         return configsMarked(c, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
-    std::vector<bool> window(known.formatAt.size());
+    std::vector<bool> window(displayFormats.formatAt.size());
     for (int i = 0; i < count; ++i)
         window[i] = (attribute(c.display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0;
     return window;
@@ -178,7 +180,7 @@ std::vector<bool> windowConfigs(const Connection& c, const GLXFBConfig* configs,
 
 void enumerate()
 {
-    known.enumerated = true;
+    displayFormats.enumerated = true;
     Connection* c = connection();
     if (!c)
         return;
@@ -190,9 +192,9 @@ void enumerate()
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(c->display, c->screen, &count);
     for (int i = 0; i < count; ++i)
-        known.configPositions.emplace_back(configs[i], i);
-    std::sort(known.configPositions.begin(), known.configPositions.end(), byHandle);
-    known.formatAt.assign(static_cast<std::size_t>(count), -1);
+        displayFormats.configPositions.emplace_back(configs[i], i);
+    std::sort(displayFormats.configPositions.begin(), displayFormats.configPositions.end(), byHandle);
+    displayFormats.formatAt.assign(static_cast<std::size_t>(count), -1);
     const std::vector<bool> window = windowConfigs(*c, configs, count);
     for (int i = 0; i < count; ++i) {
         if (!window[i])
@@ -200,14 +202,14 @@ void enumerate()
         XVisualInfo* visual = glXGetVisualFromFBConfig(c->display, configs[i]);
         if (!visual)
             continue;
-        known.formatAt[i] = static_cast<int>(known.formats.size());
-        known.formats.push_back({configs[i], *visual, {}, {}});
+        displayFormats.formatAt[i] = static_cast<int>(displayFormats.formats.size());
+        displayFormats.formats.push_back({configs[i], *visual, {}, {}});
         XFree(visual);
     }
     if (configs)
         XFree(configs);
-    known.described.resize(known.formats.size());
-    if (known.formats.empty())
+    displayFormats.described.resize(displayFormats.formats.size());
+    if (displayFormats.formats.empty())
         std::fprintf(stderr, "winport: X display %s offers no GLX format that draws to a window\n",
                      displayNameForMessages());
 }
@@ -216,9 +218,9 @@ void enumerate()
 
 int pixelFormatCount()
 {
-    if (!known.enumerated)
+    if (!displayFormats.enumerated)
         enumerate();
-    return static_cast<int>(known.formats.size());
+    return static_cast<int>(displayFormats.formats.size());
 }
 
 namespace {
@@ -227,15 +229,15 @@ namespace {
 // them: a buffer it has counts as size 1 (all that contenders reads).
 const std::vector<FormatTraits>& toldTraits()
 {
-    if (!known.told.empty())
-        return known.told;
-    const Connection& c = *existingConnection();
-    known.told.resize(known.formats.size());
+    if (!displayFormats.told.empty())
+        return displayFormats.told;
+    const Connection& c = openConnection();
+    displayFormats.told.resize(displayFormats.formats.size());
     const auto formatsWith = [&c](int name, int value, auto mark) {
         const std::vector<bool> marks = configsMarked(c, name, value);
         for (std::size_t position = 0; position < marks.size(); ++position)
-            if (known.formatAt[position] >= 0)
-                mark(known.told[known.formatAt[position]], marks[position]);
+            if (displayFormats.formatAt[position] >= 0)
+                mark(displayFormats.told[displayFormats.formatAt[position]], marks[position]);
     };
     const struct {
         int name;
@@ -259,16 +261,16 @@ const std::vector<FormatTraits>& toldTraits()
             if (with)
                 traits.*buffer.size = 1;
         });
-    return known.told;
+    return displayFormats.told;
 }
 
 // A contender's traits for chooseFormat: what glXChooseFBConfig told, with
 // the sizes it leaves open read (colour, and the buffers the format has).
 FormatTraits contenderTraits(int index)
 {
-    Display* display = existingConnection()->display;
-    const GLXFBConfig config = known.formats[index].config;
-    FormatTraits traits = known.told[index];
+    Display* display = connectedDisplay();
+    const GLXFBConfig config = displayFormats.formats[index].config;
+    FormatTraits traits = displayFormats.told[index];
     traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
     traits.redBits = attribute(display, config, GLX_RED_SIZE);
     traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);
@@ -294,7 +296,7 @@ int closestFormat(const PIXELFORMATDESCRIPTOR& request)
 {
     std::vector<int> candidates;
     std::vector<FormatTraits> traits;
-    if (known.choosable) {
+    if (displayFormats.choosable) {
         candidates = contenders(request, toldTraits().data(), pixelFormatCount());
         for (int index : candidates)
             traits.push_back(contenderTraits(index));
@@ -310,9 +312,9 @@ int closestFormat(const PIXELFORMATDESCRIPTOR& request)
 
 }  // namespace
 
-const PixelFormat* pixelFormat(int index)
+const PixelFormat* numberedFormat(int number)
 {
-    return index >= 1 && index <= pixelFormatCount() ? &described(index - 1) : nullptr;
+    return number >= 1 && number <= pixelFormatCount() ? &described(number - 1) : nullptr;
 }
 
 }  // namespace winport
@@ -321,7 +323,7 @@ using namespace winport;
 
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
-    if (!liveWindowOfDC(dc))
+    if (!windowOfDCForCall(dc))
         return 0;
     if (!request) {
         setError(ERROR_INVALID_PARAMETER);
@@ -345,7 +347,7 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR description)
 {
-    if (!liveWindowOfDC(dc))
+    if (!windowOfDCForCall(dc))
         return 0;
     const int count = pixelFormatCount();
     if (!count) {
@@ -354,7 +356,7 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
     }
     if (!description)
         return count;
-    const PixelFormat* chosen = pixelFormat(format);
+    const PixelFormat* chosen = numberedFormat(format);
     if (!chosen) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -365,7 +367,7 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
 
 int WINAPI GetPixelFormat(HDC dc)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return 0;
     if (!window->pixelFormat)
@@ -377,7 +379,7 @@ int WINAPI GetPixelFormat(HDC dc)
 // window of the format's visual, which GL draws on.
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
     if (window->pixelFormat) {
@@ -386,12 +388,12 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    const PixelFormat* chosen = pixelFormat(format);
+    const PixelFormat* chosen = numberedFormat(format);
     if (!chosen) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    Connection& c = *existingConnection();
+    Connection& c = openConnection();
     const XVisualInfo& visual = chosen->visual;
     XErrorTrap trap(c.display);
     const Colormap colormap = XCreateColormap(c.display, c.root, visual.visual, AllocNone);
@@ -413,7 +415,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     if (trap.failed() || !glDrawable) {
         // The window may have gone with its X window, destroyed by another client.
         std::fprintf(stderr, "winport: X display %s refused the GL window: %s\n", displayNameForMessages(),
-                     trap.failed() ? trap.firstError().c_str() : "no GLX window");
+                     trap.failed() ? trap.firstError() : "no GLX window");
         if (glDrawable)
             glXDestroyWindow(c.display, glDrawable);
         if (glWindow)

@@ -1,5 +1,6 @@
 // The thread's message queue, sent messages, and the X events read into it.
 #include "internal.h"
+#include "message_filter.h"
 
 #include <X11/Xatom.h>
 
@@ -9,14 +10,6 @@
 namespace winport {
 
 namespace {
-
-bool passes(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
-{
-    // (HWND)-1 asks for thread messages only.
-    const bool windowMatches = !window || (window == reinterpret_cast<HWND>(-1) ? !msg.hwnd : msg.hwnd == window);
-    const bool rangeMatches = (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
-    return windowMatches && rangeMatches;
-}
 
 // The first window of the queue with `waiting` set whose message passes the
 // filter, with that message; nullptr if none.
@@ -28,7 +21,7 @@ WindowData* firstWaiting(ThreadQueue& queue, bool WindowData::*waiting, UINT mes
         if (found || candidate.queue != &queue || !(candidate.*waiting))
             return;
         const MSG waitingMessage = {handleOf(&candidate), message, wParam, 0, messageTime(), {0, 0}};
-        if (passes(waitingMessage, window, filterMin, filterMax)) {
+        if (passesFilter(waitingMessage, window, filterMin, filterMax)) {
             *msg = waitingMessage;
             found = &candidate;
         }
@@ -122,25 +115,26 @@ void handleEvent(Connection& c, const XEvent& event)
             setIconic(*window, false);
         return;
     case PropertyNotify:
-        if (event.xproperty.atom == c.wmState && event.xproperty.state == PropertyNewValue) {
+        if (event.xproperty.atom == c.WM_STATE && event.xproperty.state == PropertyNewValue) {
             long state = -1;
-            forEachItem(c.display, window->xWindow, c.wmState, c.wmState, [&](unsigned long item, unsigned long index) {
-                if (index == 0)
-                    state = static_cast<long>(item);
-            });
+            forEachItem(c.display, window->xWindow, c.WM_STATE, c.WM_STATE,
+                        [&](unsigned long item, unsigned long index) {
+                            if (index == 0)
+                                state = static_cast<long>(item);
+                        });
             if (state == iconicState || state == normalState)
                 setIconic(*window, state == iconicState);
-        } else if (event.xproperty.atom == c.netWmState) {
+        } else if (event.xproperty.atom == c._NET_WM_STATE) {
             bool hidden = false;
-            forEachItem(c.display, window->xWindow, c.netWmState, XA_ATOM,
-                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c.netWmStateHidden; });
+            forEachItem(c.display, window->xWindow, c._NET_WM_STATE, XA_ATOM,
+                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c._NET_WM_STATE_HIDDEN; });
             setIconic(*window, hidden);
         }
         return;
     case ClientMessage:
         // The close button: Windows queues WM_SYSCOMMAND with SC_CLOSE for it.
-        if (event.xclient.message_type == c.wmProtocols && event.xclient.format == 32 &&
-            static_cast<Atom>(event.xclient.data.l[0]) == c.wmDeleteWindow)
+        if (event.xclient.message_type == c.WM_PROTOCOLS && event.xclient.format == 32 &&
+            static_cast<Atom>(event.xclient.data.l[0]) == c.WM_DELETE_WINDOW)
             requestClose(*window);
         return;
     default:
@@ -207,7 +201,7 @@ bool PostedMessages::take(MSG* msg, HWND window, UINT filterMin, UINT filterMax,
     std::lock_guard<std::mutex> hold(lock);
     const unsigned waiting = count.load(std::memory_order_relaxed);
     for (unsigned i = 0; i < waiting; ++i) {
-        if (passes(at(i), window, filterMin, filterMax)) {
+        if (passesFilter(at(i), window, filterMin, filterMax)) {
             *msg = at(i);
             if (remove)
                 removeAt(i);
@@ -278,10 +272,10 @@ using namespace winport;
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
-    return send(*window, message, wParam, lParam);
+    return sendToProc(*window, message, wParam, lParam);
 }
 
 BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -298,7 +292,7 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
     // Any thread may post to any window: the lock keeps the window, and so
     // its queue, from going while the message goes in.
     return windows.withLock([&]() -> BOOL {
-        WindowData* window = liveWindow(handle);
+        WindowData* window = windowForCall(handle);
         return window ? post(*window->queue) : FALSE;
     });
 }
@@ -342,8 +336,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd)
         return 0;
-    WindowData* window = liveWindow(msg->hwnd);
+    WindowData* window = windowForCall(msg->hwnd);
     if (!window)
         return 0;
-    return send(*window, msg->message, msg->wParam, msg->lParam);
+    return sendToProc(*window, msg->message, msg->wParam, msg->lParam);
 }

@@ -27,7 +27,7 @@ GLContext* findContext(HGLRC handle) { return contexts.find(handle, HandleType::
 void makeNothingCurrent()
 {
     if (GLContext* context = findContext(current.context)) {
-        glXMakeContextCurrent(existingConnection()->display, None, None, nullptr);
+        glXMakeContextCurrent(connectedDisplay(), None, None, nullptr);
         context->currentOn = nullptr;
     }
     current = {};
@@ -47,10 +47,10 @@ using namespace winport;
 
 HGLRC WINAPI wglCreateContext(HDC dc)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return nullptr;
-    const PixelFormat* format = pixelFormat(window->pixelFormat);
+    const PixelFormat* format = numberedFormat(window->pixelFormat);
     if (!format) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
@@ -60,7 +60,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     XErrorTrap trap(display);
     const int renderType = format->description.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
     const GLXContext glx = glXCreateNewContext(display, format->config, renderType, nullptr, True);
@@ -95,7 +95,7 @@ BOOL WINAPI wglDeleteContext(HGLRC handle)
     // Deleting the current context leaves none current, as on Windows.
     if (current.context == handle)
         makeNothingCurrent();
-    glXDestroyContext(existingConnection()->display, context->context);
+    glXDestroyContext(connectedDisplay(), context->context);
     contexts.remove(context);
     return TRUE;
 }
@@ -122,7 +122,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_BUSY);
         return FALSE;
     }
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     XErrorTrap trap(display);
     const Bool made = glXMakeContextCurrent(display, window->glDrawable, window->glDrawable, context->context);
     if (trap.failed() || !made) {
@@ -142,7 +142,7 @@ HDC WINAPI wglGetCurrentDC(void) { return findContext(current.context) ? current
 
 BOOL WINAPI SwapBuffers(HDC dc)
 {
-    WindowData* window = liveWindowOfDC(dc);
+    WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
     if (!window->glDrawable) {
@@ -151,6 +151,6 @@ BOOL WINAPI SwapBuffers(HDC dc)
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    glXSwapBuffers(existingConnection()->display, window->glDrawable);
+    glXSwapBuffers(connectedDisplay(), window->glDrawable);
     return TRUE;
 }

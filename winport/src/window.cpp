@@ -1,14 +1,11 @@
-// Window classes, windows as X windows, their default processing and DCs.
+// Windows as X windows, their default processing and DCs.
 #include "internal.h"
 
 #include <X11/Xatom.h>
 
 #include <algorithm>
-#include <cwctype>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 
 namespace winport {
@@ -17,57 +14,32 @@ HandleTable<WindowData, maxWindows> windows;
 
 namespace {
 
-constexpr unsigned maxClasses = 32;
-WindowClass classes[maxClasses];
-bool classLive[maxClasses];
-ATOM nextAtom = 0xC000;
-
 HWND activeWindow = nullptr;
 
-// Windows 10 at 96 DPI: the sizing frame with its padding is 8 pixels, a
-// fixed frame 3, a thin border 1, the caption 23 and a menu bar 20.
-struct Frame {
+// The non-client border a style adds around the client area, each side's
+// width. Windows 10 at 96 DPI: the sizing frame with its padding is 8 pixels,
+// a fixed frame 3, a thin border 1, the caption 23 and a menu bar 20.
+struct Border {
     LONG left, top, right, bottom;
 };
 
-Frame frameOf(DWORD style, bool menu)
+Border borderOf(DWORD style, bool menu)
 {
-    LONG border = 0;
+    LONG edge = 0;
     if (style & WS_THICKFRAME)
-        border = 8;
+        edge = 8;
     else if (style & WS_DLGFRAME)
-        border = 3;
+        edge = 3;
     else if (style & WS_BORDER)
-        border = 1;
+        edge = 1;
     const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? 23 : 0;
-    return {border, border + caption + (menu ? 20 : 0), border, border};
+    return {edge, edge + caption + (menu ? 20 : 0), edge, edge};
 }
 
-HINSTANCE moduleOr(HINSTANCE instance) { return instance ? instance : GetModuleHandleW(nullptr); }
-
-bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xffff; }
-
-bool sameName(const WCHAR* a, const WCHAR* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::towlower(static_cast<wint_t>(*a)) != std::towlower(static_cast<wint_t>(*b)))
-            return false;
-    return *a == *b;
-}
-
-WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
-{
-    instance = moduleOr(instance);
-    for (unsigned i = 0; i < maxClasses; ++i) {
-        if (!classLive[i] || classes[i].instance != instance)
-            continue;
-        const bool match = isAtom(name) ? classes[i].atom == reinterpret_cast<std::uintptr_t>(name)
-                                        : sameName(classes[i].name, name);
-        if (match)
-            return &classes[i];
-    }
-    return nullptr;
-}
+// A window procedure may destroy its window inside any message sent to it:
+// a caller that goes on using the window after a message asks this first.
+// The handle is taken before the message; the slot may hold a new window since.
+bool stillAlive(HWND handle, const WindowData* window) { return findWindow(handle) == window; }
 
 std::string toUtf8(LPCWSTR text)
 {
@@ -101,11 +73,11 @@ void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, 
 
 // What a window manager and our test client look for: name, class, owner, close protocol.
 void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const WindowClass& windowClass,
-                           const Frame& frame, const RECT& outer, bool placed)
+                           const Border& border, const RECT& outer, bool placed)
 {
     const std::string name = toUtf8(title);
-    setTextProperty(c, xWindow, XA_WM_NAME, c.utf8String, name);
-    setTextProperty(c, xWindow, c.netWmName, c.utf8String, name);
+    setTextProperty(c, xWindow, XA_WM_NAME, c.UTF8_STRING, name);
+    setTextProperty(c, xWindow, c._NET_WM_NAME, c.UTF8_STRING, name);
     const std::string className = toUtf8(windowClass.name);
     setTextProperty(c, xWindow, XA_WM_CLASS, XA_STRING, className + '\0' + className + '\0');
 
@@ -113,17 +85,17 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const
     gethostname(host, sizeof host - 1);
     setTextProperty(c, xWindow, XA_WM_CLIENT_MACHINE, XA_STRING, host);
     const long pid = getpid();
-    XChangeProperty(c.display, xWindow, c.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(c.display, xWindow, c._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
-    Atom protocols[] = {c.wmDeleteWindow};
+    Atom protocols[] = {c.WM_DELETE_WINDOW};
     XSetWMProtocols(c.display, xWindow, protocols, 1);
 
     XSizeHints hints = {};
     hints.flags = PSize | (placed ? PPosition : 0);
-    hints.x = outer.left + frame.left;
-    hints.y = outer.top + frame.top;
-    hints.width = static_cast<int>(outer.right - outer.left - frame.left - frame.right);
-    hints.height = static_cast<int>(outer.bottom - outer.top - frame.top - frame.bottom);
+    hints.x = outer.left + border.left;
+    hints.y = outer.top + border.top;
+    hints.width = static_cast<int>(outer.right - outer.left - border.left - border.right);
+    hints.height = static_cast<int>(outer.bottom - outer.top - border.top - border.bottom);
     XSetWMNormalHints(c.display, xWindow, &hints);
 }
 
@@ -133,15 +105,15 @@ void activate(WindowData& window)
     if (activeWindow == handle)
         return;
     if (WindowData* previous = findWindow(activeWindow)) {
-        send(*previous, WM_NCACTIVATE, FALSE, 0);
-        send(*previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
-        send(*previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+        sendToProc(*previous, WM_NCACTIVATE, FALSE, 0);
+        sendToProc(*previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(handle));
+        sendToProc(*previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
     } else {
-        send(window, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(gettid()));
+        sendToProc(window, WM_ACTIVATEAPP, TRUE, static_cast<LPARAM>(gettid()));
     }
     activeWindow = handle;
-    send(window, WM_NCACTIVATE, TRUE, 0);
-    send(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    sendToProc(window, WM_NCACTIVATE, TRUE, 0);
+    sendToProc(window, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
 void deactivate(WindowData& window)
@@ -149,31 +121,31 @@ void deactivate(WindowData& window)
     if (activeWindow != handleOf(&window))
         return;
     activeWindow = nullptr;
-    send(window, WM_NCACTIVATE, FALSE, 0);
-    send(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    send(window, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(gettid()));
-    send(window, WM_KILLFOCUS, 0, 0);
+    sendToProc(window, WM_NCACTIVATE, FALSE, 0);
+    sendToProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    sendToProc(window, WM_ACTIVATEAPP, FALSE, static_cast<LPARAM>(gettid()));
+    sendToProc(window, WM_KILLFOCUS, 0, 0);
 }
 
-// The outer rectangle, frame and caption included, as WINDOWPOS gives it.
+// The outer rectangle, border and caption included, as WINDOWPOS gives it.
 WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
 {
-    const Frame frame = frameOf(window.style, false);
+    const Border border = borderOf(window.style, false);
     return {handle,
             nullptr,
-            window.clientOrigin.x - frame.left,
-            window.clientOrigin.y - frame.top,
-            window.clientWidth + frame.left + frame.right,
-            window.clientHeight + frame.top + frame.bottom,
+            window.clientOrigin.x - border.left,
+            window.clientOrigin.y - border.top,
+            window.clientWidth + border.left + border.right,
+            window.clientHeight + border.top + border.bottom,
             flags};
 }
 
 // Frees the window once its last message has been sent.
-void release(WindowData& window)
+void freeWindow(WindowData& window)
 {
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
-    Display* display = existingConnection()->display;
+    Display* display = connectedDisplay();
     {
         // Of a window the server has destroyed, the GLX window may be gone
         // too: what fails here is only the server saying so.
@@ -200,7 +172,7 @@ void release(WindowData& window)
 
 }  // namespace
 
-WindowData* liveWindow(HWND handle)
+WindowData* windowForCall(HWND handle)
 {
     WindowData* window = findWindow(handle);
     if (!window)
@@ -208,7 +180,7 @@ WindowData* liveWindow(HWND handle)
     return window;
 }
 
-WindowData* liveWindowOfDC(HDC dc)
+WindowData* windowOfDCForCall(HDC dc)
 {
     WindowData* window = windowOfDC(dc);
     if (!window)
@@ -283,9 +255,9 @@ void setIconic(WindowData& window, bool iconic)
     window.iconic = iconic;
     if (iconic) {
         validate(window);
-        send(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        sendToProc(window, WM_SIZE, SIZE_MINIMIZED, 0);
     } else {
-        send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
+        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
     }
 }
 
@@ -296,64 +268,14 @@ void resizeClient(WindowData& window, int width, int height)
     window.clientWidth = width;
     window.clientHeight = height;
     if (window.glWindow)
-        XResizeWindow(existingConnection()->display, window.glWindow, atLeastOne(width), atLeastOne(height));
+        XResizeWindow(connectedDisplay(), window.glWindow, atLeastOne(width), atLeastOne(height));
     if (!window.iconic)
-        send(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
 }  // namespace winport
 
 using namespace winport;
-
-ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
-{
-    if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpfnWndProc ||
-        !windowClass->lpszClassName || isAtom(windowClass->lpszClassName)) {
-        setError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (findClass(windowClass->lpszClassName, windowClass->hInstance)) {
-        setError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    const std::wstring_view name(windowClass->lpszClassName);
-    if (name.size() >= std::size(WindowClass{}.name)) {
-        setError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    for (unsigned i = 0; i < maxClasses; ++i) {
-        if (classLive[i])
-            continue;
-        WindowClass& c = classes[i];
-        c = WindowClass{};
-        name.copy(c.name, name.size());
-        c.instance = moduleOr(windowClass->hInstance);
-        c.style = windowClass->style;
-        c.proc = windowClass->lpfnWndProc;
-        c.cursor = windowClass->hCursor;
-        c.brush = windowClass->hbrBackground;
-        c.atom = nextAtom++;
-        classLive[i] = true;
-        return c.atom;
-    }
-    setError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-}
-
-BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
-{
-    WindowClass* c = className ? findClass(className, instance) : nullptr;
-    if (!c) {
-        setError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    if (c->windowCount > 0) {
-        setError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
-    classLive[c - classes] = false;
-    return TRUE;
-}
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
@@ -394,10 +316,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         width = DisplayWidth(c->display, c->screen) * 3 / 4;
         height = DisplayHeight(c->display, c->screen) * 3 / 4;
     }
-    const Frame frame = frameOf(style, menu != nullptr);
+    const Border border = borderOf(style, menu != nullptr);
     RECT outer = {x, y, x + width, y + height};
-    const LONG clientWidth = width - frame.left - frame.right;
-    const LONG clientHeight = height - frame.top - frame.bottom;
+    const LONG clientWidth = width - border.left - border.right;
+    const LONG clientHeight = height - border.top - border.bottom;
 
     XSetWindowAttributes attributes = {};
     unsigned long mask = CWEventMask;
@@ -414,10 +336,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     XErrorTrap trap(c->display);
     const ::Window xWindow =
-        XCreateWindow(c->display, c->root, x + frame.left, y + frame.top, atLeastOne(clientWidth),
+        XCreateWindow(c->display, c->root, x + border.left, y + border.top, atLeastOne(clientWidth),
                       atLeastOne(clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     if (xWindow)
-        setTopLevelProperties(*c, xWindow, windowName, *windowClass, frame, outer, placed);
+        setTopLevelProperties(*c, xWindow, windowName, *windowClass, border, outer, placed);
     if (trap.failed() || !xWindow) {
         windows.remove(window);
         setError(ERROR_GEN_FAILURE);
@@ -430,7 +352,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
     window->xWindow = xWindow;
-    window->clientOrigin = {x + frame.left, y + frame.top};
+    window->clientOrigin = {x + border.left, y + border.top};
     window->clientWidth = std::max<LONG>(clientWidth, 0);
     window->clientHeight = std::max<LONG>(clientHeight, 0);
     ++windowClass->windowCount;
@@ -440,36 +362,36 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                             static_cast<LONG>(style), windowName, className, exStyle};
     const POINT screen = {DisplayWidth(c->display, c->screen), DisplayHeight(c->display, c->screen)};
     MINMAXINFO limits = {{0, 0},
-                         {screen.x + frame.left + frame.right, screen.y + frame.top + frame.bottom},
-                         {-frame.left, -frame.top},
+                         {screen.x + border.left + border.right, screen.y + border.top + border.bottom},
+                         {-border.left, -border.top},
                          {136, 39},
-                         {screen.x + frame.left + frame.right, screen.y + frame.top + frame.bottom}};
-    send(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    if (findWindow(handle) != window)
+                         {screen.x + border.left + border.right, screen.y + border.top + border.bottom}};
+    sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    if (!stillAlive(handle, window))
         return nullptr;
-    if (!send(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
-        if (findWindow(handle) == window) {
-            send(*window, WM_NCDESTROY, 0, 0);
-            release(*window);
+    if (!sendToProc(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
+        if (stillAlive(handle, window)) {
+            sendToProc(*window, WM_NCDESTROY, 0, 0);
+            freeWindow(*window);
         }
         return nullptr;
     }
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     RECT client = outer;
-    send(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
-    if (findWindow(handle) != window)
+    sendToProc(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    if (!stillAlive(handle, window))
         return nullptr;
     if (client.right - client.left != clientWidth || client.bottom - client.top != clientHeight) {
         window->clientWidth = std::max<LONG>(client.right - client.left, 0);
         window->clientHeight = std::max<LONG>(client.bottom - client.top, 0);
         XResizeWindow(c->display, xWindow, atLeastOne(window->clientWidth), atLeastOne(window->clientHeight));
     }
-    if (send(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+    if (sendToProc(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
         return nullptr;
     }
-    if (findWindow(handle) != window)
+    if (!stillAlive(handle, window))
         return nullptr;
     if (style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
@@ -478,7 +400,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
 BOOL WINAPI DestroyWindow(HWND handle)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     if (window->destroying)
@@ -486,38 +408,37 @@ BOOL WINAPI DestroyWindow(HWND handle)
     window->destroying = true;
     if (window->visible) {
         WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
-        send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+        sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+        sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     }
     deactivate(*window);
-    send(*window, WM_DESTROY, 0, 0);
-    send(*window, WM_NCDESTROY, 0, 0);
-    release(*window);
+    sendToProc(*window, WM_DESTROY, 0, 0);
+    sendToProc(*window, WM_NCDESTROY, 0, 0);
+    freeWindow(*window);
     return TRUE;
 }
 
 BOOL WINAPI ShowWindow(HWND handle, int command)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     const bool wasVisible = window->visible;
-    Display* display = existingConnection()->display;
-    auto alive = [&] { return findWindow(handle) == window; };
+    Display* display = connectedDisplay();
     if (command == SW_HIDE) {
         if (!wasVisible)
             return FALSE;
-        send(*window, WM_SHOWWINDOW, FALSE, 0);
+        sendToProc(*window, WM_SHOWWINDOW, FALSE, 0);
         WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
-        if (alive())
-            send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-        if (!alive())
+        if (stillAlive(handle, window))
+            sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+        if (!stillAlive(handle, window))
             return TRUE;
         window->visible = false;
         validate(*window);
         XUnmapWindow(display, window->xWindow);
-        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-        if (alive())
+        sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+        if (stillAlive(handle, window))
             deactivate(*window);
         return TRUE;
     }
@@ -527,40 +448,40 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     // Windows sends the first WM_SIZE and WM_MOVE from here, after
     // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
     WINDOWPOS position = positionOf(handle, *window, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    send(*window, WM_SHOWWINDOW, TRUE, 0);
-    if (alive())
-        send(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-    if (alive())
+    sendToProc(*window, WM_SHOWWINDOW, TRUE, 0);
+    if (stillAlive(handle, window))
+        sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+    if (stillAlive(handle, window))
         activate(*window);
-    if (!alive())
+    if (!stillAlive(handle, window))
         return FALSE;
     window->visible = true;
     window->absorbTopExpose = true;
     window->absorbGlExpose = window->glWindow != 0;
     XMapWindow(display, window->xWindow);
     invalidate(*window, nullptr, true);
-    send(*window, WM_NCPAINT, 1, 0);
-    if (alive() && window->erasePending) {
+    sendToProc(*window, WM_NCPAINT, 1, 0);
+    if (stillAlive(handle, window) && window->erasePending) {
         window->erasePending = false;
-        send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
+        sendToProc(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
     }
-    if (alive())
-        send(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-    if (alive())
-        send(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->clientWidth, window->clientHeight));
-    if (alive())
-        send(*window, WM_MOVE, 0, MAKELPARAM(window->clientOrigin.x, window->clientOrigin.y));
+    if (stillAlive(handle, window))
+        sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+    if (stillAlive(handle, window))
+        sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->clientWidth, window->clientHeight));
+    if (stillAlive(handle, window))
+        sendToProc(*window, WM_MOVE, 0, MAKELPARAM(window->clientOrigin.x, window->clientOrigin.y));
     return FALSE;
 }
 
 BOOL WINAPI UpdateWindow(HWND handle)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     // Straight to the window procedure, not through the queue.
     if (window->updatePending)
-        send(*window, WM_PAINT, 0, 0);
+        sendToProc(*window, WM_PAINT, 0, 0);
     return TRUE;
 }
 
@@ -575,7 +496,7 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
         });
         return TRUE;
     }
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     invalidate(*window, rect, erase);
@@ -584,7 +505,7 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
 
 BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     if (!rect) {
@@ -597,7 +518,7 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
 
 BOOL WINAPI IsIconic(HWND handle)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
     return window->iconic;
@@ -609,17 +530,17 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
         setError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const Frame frame = frameOf(style, menu != FALSE);
-    rect->left -= frame.left;
-    rect->top -= frame.top;
-    rect->right += frame.right;
-    rect->bottom += frame.bottom;
+    const Border border = borderOf(style, menu != FALSE);
+    rect->left -= border.left;
+    rect->top -= border.top;
+    rect->right += border.right;
+    rect->bottom += border.bottom;
     return TRUE;
 }
 
 LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
     switch (index) {
@@ -645,7 +566,7 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
 // Only the user data and the window procedure can be changed.
 LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
     LONG_PTR previous = 0;
@@ -672,7 +593,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 {
     if (!handle)
         return 0;
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
     switch (message) {
@@ -681,22 +602,22 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case WM_NCCALCSIZE:
         if (lParam) {
-            const Frame frame = frameOf(window->style, false);
+            const Border border = borderOf(window->style, false);
             RECT& r = *reinterpret_cast<RECT*>(lParam);
-            r = {r.left + frame.left, r.top + frame.top, std::max(r.left + frame.left, r.right - frame.right),
-                 std::max(r.top + frame.top, r.bottom - frame.bottom)};
+            r = {r.left + border.left, r.top + border.top, std::max(r.left + border.left, r.right - border.right),
+                 std::max(r.top + border.top, r.bottom - border.bottom)};
         }
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)
-            send(*window, WM_SETFOCUS, 0, 0);
+            sendToProc(*window, WM_SETFOCUS, 0, 0);
         return 0;
     case WM_PAINT:
         // BeginPaint and EndPaint: erase if asked, then the region is valid.
         if (window->erasePending) {
             window->erasePending = false;
-            send(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
-            if (findWindow(handle) != window)
+            sendToProc(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
+            if (!stillAlive(handle, window))
                 return 0;
         }
         validate(*window);
@@ -705,13 +626,13 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         if (brushGrey(window->windowClass->brush) < 0)
             return 0;
         // Both X windows have the class brush as their background.
-        Display* display = existingConnection()->display;
+        Display* display = connectedDisplay();
         XClearArea(display, window->glWindow ? window->glWindow : window->xWindow, 0, 0, 0, 0, False);
         return 1;
     }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
-            send(*window, WM_CLOSE, 0, 0);
+            sendToProc(*window, WM_CLOSE, 0, 0);
         return 0;
     case WM_CLOSE:
         DestroyWindow(handle);
@@ -723,7 +644,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 
 HDC WINAPI GetDC(HWND handle)
 {
-    WindowData* window = liveWindow(handle);
+    WindowData* window = windowForCall(handle);
     if (!window)
         return nullptr;
     return dcOf(window);
