@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "open_display.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +47,7 @@ std::string uniqueTitle(const std::string& base) {
 class Xwin : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = talo::test::openDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X server in DISPLAY";
   }
   void TearDown() override {
