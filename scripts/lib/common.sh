@@ -72,19 +72,26 @@ install_missing() {
     "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
 }
 
-# Starts Xvfb on a free display number (it picks one itself) with the extra
-# arguments given, exports DISPLAY and XVFB_PID, and stops it when the shell exits.
+# The screen of every Xvfb the scripts and the tests start, WIDTHxHEIGHTxDEPTH;
+# the tests pass on any of at least 800x600x24.
+XVFB_SCREEN_DEFAULT=1280x1024x24
+
+# Starts Xvfb on a free display number (it picks one itself) with the screen
+# TALO_XVFB_SCREEN (default above) and the extra arguments given, exports
+# DISPLAY, XVFB_PID and TALO_XVFB_SCREEN (the X servers the tests start take
+# the same screen), and stops it when the shell exits.
 start_xvfb() {
-  local fifo
+  local fifo screen=${TALO_XVFB_SCREEN:-$XVFB_SCREEN_DEFAULT}
+  [[ $screen =~ ^[0-9]+x[0-9]+x[0-9]+$ ]] || die "TALO_XVFB_SCREEN must be WIDTHxHEIGHTxDEPTH, not \"$screen\""
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number=""
   read -r -t 20 number <"$fifo" || true
   rm -f "$fifo"
   [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null || true; die "Xvfb did not start"; }
-  export DISPLAY=":$number" XVFB_PID
+  export DISPLAY=":$number" XVFB_PID TALO_XVFB_SCREEN=$screen
   trap stop_xvfb EXIT
 }
 

@@ -132,11 +132,11 @@ Finished runToEnd(const std::vector<std::string>& argv,
     return {status, process.output(), process.errors()};
 }
 
-std::string xwin(const std::vector<std::string>& arguments)
+std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
     std::vector<std::string> argv{TALO_XWIN};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Finished run = runToEnd(argv, {}, 20);
+    Finished run = runToEnd(argv, environment, 20);
     if (run.status != 0) {
         ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
         return "";
@@ -161,8 +161,11 @@ XServer::XServer(const std::vector<std::string>& extraArguments)
     }
     // -displayfd picks a free display number and writes it to the pipe, so
     // servers of parallel tests never collide.
-    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  "1280x1024x24", "-nolisten", "tcp"};
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    // The screen of the scripts' Xvfb (scripts/lib/common.sh), else Xvfb's own default.
+    const char* screen = std::getenv("TALO_XVFB_SCREEN");
+    if (screen && *screen)
+        argv.insert(argv.end(), {"-screen", "0", screen});
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

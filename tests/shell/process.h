@@ -50,14 +50,16 @@ Finished runToEnd(const std::vector<std::string>& argv,
 
 // Runs the X test client and returns its output without the final newline;
 // a failure of xwin becomes a test failure (and an empty result).
-std::string xwin(const std::vector<std::string>& arguments);
+// environment as for Process, such as {"DISPLAY=:5"}.
+std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
 
 // The id of the window titled "TALOWinApp" that process pid opened, waiting
 // until it is mapped; empty (and a test failure) when it is not.
 std::string findShellWindow(pid_t pid);
 
-// An Xvfb of our own on a display number it picks itself; stopped by the
-// destructor. extraArguments such as {"-extension", "GLX"}.
+// An Xvfb of our own on a display number it picks itself, with the screen
+// TALO_XVFB_SCREEN names, as the scripts' Xvfb has; stopped by the destructor.
+// extraArguments such as {"-extension", "GLX"}.
 class XServer {
 public:
     explicit XServer(const std::vector<std::string>& extraArguments);

@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "open_display.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +47,7 @@ std::string uniqueTitle(const std::string& base) {
 class Xwin : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = XOpenDisplay(nullptr);
+    display = talo::test::openDisplay();
     ASSERT_NE(display, nullptr) << "these tests need an X server in DISPLAY";
   }
   void TearDown() override {
@@ -80,11 +82,14 @@ class Xwin : public ::testing::Test {
     return window;
   }
 
-  // Maps the window and waits until the server has painted its background.
-  void mapAndWait(Window window) {
+  // Maps the window; once the server has handled the map it is viewable and
+  // has painted its background wherever it shows. Off the screen or under
+  // other tests' windows it shows nowhere, so no Expose is certain to come.
+  void map(Window window) {
     XMapWindow(display, window);
+    XSync(display, False);
     XEvent event;
-    XWindowEvent(display, window, ExposureMask, &event);
+    ASSERT_TRUE(XCheckTypedWindowEvent(display, window, MapNotify, &event)) << "no MapNotify after the sync";
   }
 
   std::vector<unsigned long> property32(Window window, Atom name, Atom type) {
@@ -188,7 +193,7 @@ TEST_F(Xwin, ResizeSetsTheSizeThatSizePrints) {
 
 TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager) {
   const Window window = makeWindow({uniqueTitle("xwin iconify")});
-  mapAndWait(window);
+  ASSERT_NO_FATAL_FAILURE(map(window));
   // A state the client set itself must survive.
   const long above = static_cast<long>(atom("_NET_WM_STATE_ABOVE"));
   XChangeProperty(display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
@@ -227,26 +232,29 @@ TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba) {
   std::vector<std::uint8_t> expected;
   for (int i = 0; i < 200 * 150; ++i) expected.insert(expected.end(), {0x20, 0x80, 0xE0, 255});
 
-  // The capture holds the whole window wherever it is and whatever lies over it.
+  // The capture holds the whole window wherever it is and whatever lies over
+  // it, placed from the screen's far corner: any screen of 800 x 600 or more.
+  const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+  const int screenHeight = DisplayHeight(display, DefaultScreen(display));
   struct Case {
     const char* name;
     int x, y;
     bool covered;
   };
   const Case cases[] = {
-      {"alone", 1000, 800, false},
-      {"under another window", 1000, 800, true},
-      {"partly off the screen", 1200, 100, false},
+      {"alone", screenWidth - 280, screenHeight - 230, false},
+      {"under another window", screenWidth - 280, screenHeight - 230, true},
+      {"partly off the screen", screenWidth - 80, 100, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Window window =
         makeWindow({uniqueTitle("xwin capture"), false, true, pixel, c.x, c.y});
-    mapAndWait(window);
+    ASSERT_NO_FATAL_FAILURE(map(window));
     Window cover = None;
     if (c.covered) {
       cover = makeWindow({uniqueTitle("xwin cover"), false, true, coverPixel, c.x + 50, c.y + 50});
-      mapAndWait(cover);
+      ASSERT_NO_FATAL_FAILURE(map(cover));
     }
 
     const std::string path = tempPath("xwin_capture.png");

@@ -68,12 +68,14 @@ void parseLine(const std::string& line, Trace& trace)
     }
 }
 
-// Runs the program, closes its window as a window manager would once it says
-// it waits for that, and reads what it printed. Wine's first start in a
-// prefix takes a while, hence the long timeouts.
-Trace runTrace(const std::vector<std::string>& command, const std::vector<std::string>& environment)
+// Runs the program on the display given, closes its window as a window
+// manager would once it says it waits for that, and reads what it printed.
+// Wine's first start in a prefix takes a while, hence the long timeouts.
+Trace runTrace(const std::vector<std::string>& command, std::vector<std::string> environment,
+    const std::string& display)
 {
     Trace trace;
+    environment.push_back("DISPLAY=" + display);
     talo::test::Process program(command, environment);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (program.output().find("wmclose wait") == std::string::npos && !program.wait(0.01)) {
@@ -83,9 +85,10 @@ Trace runTrace(const std::vector<std::string>& command, const std::vector<std::s
         }
     }
     const std::string window = talo::test::xwin(
-        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "10"});
+        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "10"},
+        {"DISPLAY=" + display});
     if (!window.empty()) {
-        talo::test::xwin({"close", window});
+        talo::test::xwin({"close", window}, {"DISPLAY=" + display});
     }
     const std::optional<int> status = program.wait(30);
     if (status != 0) {
@@ -132,8 +135,13 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     if (talo::test::windowsBuildDir().empty()) {
         GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
-    const Trace layer = runTrace({TALO_TRACE}, {});
-    const Trace wine = runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), talo::test::wineEnvironment());
+    // A server of its own: the windows of tests beside it would activate,
+    // cover and expose the traced windows, adding messages to the traces.
+    const talo::test::XServer server({});
+    ASSERT_FALSE(server.display().empty());
+    const Trace layer = runTrace({TALO_TRACE}, {}, server.display());
+    const Trace wine =
+        runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), talo::test::wineEnvironment(), server.display());
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 

@@ -23,7 +23,8 @@ namespace {
 const bool captureOn = setenv("TALO_CAPTURE_DIR", ::testing::TempDir().c_str(), 1) == 0 &&
                        setenv("TALO_CAPTURE_FIRST", "1000000000", 1) == 0;
 
-// A shown window with a current context, as the shell leaves it.
+// A shown window with a current context, as the shell leaves it; each case
+// gets its own and takes it down again.
 class Allocations : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,7 +51,8 @@ protected:
         pfd.cColorBits = 32;
         pfd.cDepthBits = 24;
         ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-        ASSERT_TRUE(wglMakeCurrent(dc, wglCreateContext(dc)));
+        context = wglCreateContext(dc);
+        ASSERT_TRUE(wglMakeCurrent(dc, context));
         // The first frames and the server's answers to the mapping.
         for (int i = 0; i < 20; ++i)
             frame();
@@ -58,6 +60,16 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
+    }
+
+    void TearDown() override
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (context)
+            wglDeleteContext(context);
+        if (window)
+            DestroyWindow(window);
+        UnregisterClassW(L"allocations", nullptr);
     }
 
     void frame()
@@ -68,6 +80,7 @@ protected:
 
     HWND window = nullptr;
     HDC dc = nullptr;
+    HGLRC context = nullptr;
 };
 
 constexpr int passes = 10000;

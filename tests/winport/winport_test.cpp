@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -83,11 +84,33 @@ const Received* lastOf(UINT message)
 
 const wchar_t* const className = L"winport test";
 
+// How long a test waits for the server or the test client before it fails.
+constexpr auto waitLimit = std::chrono::seconds(10);
+
+// Polls ready() until it holds, failing after waitLimit with what it waited for.
+::testing::AssertionResult waitFor(const std::string& what, const std::function<bool()>& ready)
+{
+    const auto end = std::chrono::steady_clock::now() + waitLimit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return ::testing::AssertionFailure() << "no " << what << " within " << waitLimit.count() << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every case starts with no window, only the fixture's class and an empty
+// queue, whatever the cases before it made or left behind.
 class Winport : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+        received.clear();
+        refusedMessage = WM_NULL;
+        refusal = 0;
+        creationParameter = nullptr;
+        lastPosition = {};
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -97,6 +120,33 @@ protected:
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         windowClass.lpszClassName = className;
         ASSERT_NE(RegisterClassExW(&windowClass), 0);
+        classesMade.push_back(className);
+    }
+
+    void TearDown() override
+    {
+        std::vector<HWND> left;
+        winport::windows.forEach([&](winport::WindowData& window) { left.push_back(winport::handleOf(&window)); });
+        for (HWND window : left)
+            DestroyWindow(window);
+        if (winport::existingConnection())
+            settle();
+        // A class a case unregistered itself is gone already.
+        for (const std::wstring& name : classesMade)
+            UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
+    }
+
+    // A class that default processing alone serves, unregistered after the case.
+    ATOM registerPlainClass(const wchar_t* name, int stockBrush)
+    {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = name;
+        windowClass.hbrBackground = stockBrush < 0 ? nullptr : static_cast<HBRUSH>(GetStockObject(stockBrush));
+        classesMade.push_back(name);
+        return RegisterClassExW(&windowClass);
     }
 
     // The title names the process, so parallel tests never find each other's windows.
@@ -138,19 +188,20 @@ protected:
             DispatchMessageW(&msg);
     }
 
-    // Pumps until a message has been received for which done() holds.
-    static bool pumpUntil(const std::function<bool(const Received&)>& done, double seconds = 10)
+    // Pumps until one of the messages received from index `from` on, those
+    // before the call included, satisfies done(): the server's answers to one
+    // request come in one batch, so the message waited for may be in the
+    // batch an earlier wait handled.
+    static ::testing::AssertionResult pumpUntil(const std::string& what, std::size_t from,
+                                                const std::function<bool(const Received&)>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        std::size_t seen = received.size();
-        while (std::chrono::steady_clock::now() < end) {
+        return waitFor(what, [&] {
             pump();
-            for (; seen < received.size(); ++seen)
-                if (done(received[seen]))
+            for (; from < received.size(); ++from)
+                if (done(received[from]))
                     return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+            return false;
+        });
     }
 
     static std::string xId()
@@ -158,6 +209,9 @@ protected:
         const std::wstring wide = title();
         return xwin({"find", "--title", std::string(wide.begin(), wide.end()), "--pid", std::to_string(getpid()), "--timeout", "10"});
     }
+
+private:
+    std::vector<std::wstring> classesMade;
 };
 
 // ---- Messages in the order Windows sends them ----
@@ -252,10 +306,9 @@ TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)
     // The close request of the window manager, waiting in the queue first.
     xwin({"close", xId()});
     MSG msg;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(waitFor("close request in the queue", [&] {
+        return PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) != FALSE;
+    }));
 
     PostMessageW(window, WM_USER + 1, 1, 0);
     PostMessageW(nullptr, WM_USER + 2, 2, 0);
@@ -523,21 +576,27 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
         {{"iconify", id}, SIZE_MINIMIZED, 0, 0, 0, true},
         {{"restore", id}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
     };
+    std::size_t stepStart = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.request[0]);
+        stepStart = received.size();
         xwin(step.request);
-        ASSERT_TRUE(pumpUntil(sizeIs(step.sizeKind, step.size)));
+        ASSERT_TRUE(pumpUntil("WM_SIZE of the " + step.request[0], stepStart, sizeIs(step.sizeKind, step.size)));
         RECT client;
         ASSERT_TRUE(GetClientRect(window, &client));
         EXPECT_EQ(client.right, step.clientWidth);
         EXPECT_EQ(client.bottom, step.clientHeight);
         EXPECT_EQ(IsIconic(window), step.iconic);
     }
-    // What the server exposes again is painted again.
-    EXPECT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_PAINT; }));
+    // What the server exposes again is painted again, maybe in the batch
+    // that brought the restore's WM_SIZE.
+    EXPECT_TRUE(pumpUntil("WM_PAINT after the restore", stepStart,
+                          [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
 
+    const std::size_t closeStart = received.size();
     xwin({"close", id});
-    EXPECT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
+    EXPECT_TRUE(pumpUntil("WM_SYSCOMMAND SC_CLOSE", closeStart,
+                          [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
     EXPECT_NE(lastOf(WM_CLOSE), nullptr);
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
@@ -554,12 +613,13 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     ASSERT_TRUE(SwapBuffers(dc));
 
+    const std::size_t start = received.size();
     xwin({"destroy", xId()});
     // Drawn on the destroyed window before the layer knows it is gone.
     glClear(GL_COLOR_BUFFER_BIT);
     SwapBuffers(dc);
-    ASSERT_TRUE(pumpUntil([](const Received& r) { return r.message == WM_NCDESTROY; }))
-        << "no WM_NCDESTROY after the X window was destroyed";
+    ASSERT_TRUE(pumpUntil("WM_NCDESTROY after the X window was destroyed", start,
+                          [](const Received& r) { return r.message == WM_NCDESTROY; }));
     EXPECT_NE(lastOf(WM_DESTROY), nullptr);
     SetLastError(ERROR_SUCCESS);
     RECT rect;
@@ -576,7 +636,8 @@ TEST_F(Winport, ExposedAreasArePainted)
     // The server exposes the window as if it had been uncovered, without
     // covering the windows of other tests.
     XClearArea(winport::existingConnection()->display, winport::findWindow(window)->xWindow, 0, 0, 0, 0, True);
-    EXPECT_TRUE(pumpUntil([&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
+    EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
+                          [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
     settle();
     EXPECT_EQ(messagesSince(first), std::vector<UINT>{}) << "painted once, then valid";
@@ -593,12 +654,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stockBrush);
         const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.lpszClassName = name.c_str();
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(c.stockBrush));
-        ASSERT_NE(RegisterClassExW(&windowClass), 0);
+        ASSERT_NE(registerPlainClass(name.c_str(), c.stockBrush), 0);
         HWND window = CreateWindowExW(0, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
                                       nullptr, nullptr);
         ASSERT_NE(window, nullptr);
@@ -619,11 +675,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         XDestroyImage(image);
     }
     // No brush, no erasing: the window procedure has to do it.
-    WNDCLASSEXW bare = {};
-    bare.cbSize = sizeof bare;
-    bare.lpfnWndProc = DefWindowProcW;
-    bare.lpszClassName = L"no brush";
-    ASSERT_NE(RegisterClassExW(&bare), 0);
+    ASSERT_NE(registerPlainClass(L"no brush", -1), 0);
     HWND window = CreateWindowExW(0, L"no brush", L"no brush", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
                                   nullptr);
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
@@ -829,6 +881,7 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     Display* display = winport::existingConnection()->display;
     XDestroyWindow(display, winport::findWindow(window)->xWindow);
     XSync(display, False);
+    errorsSeenByTheProgram = 0;
     XSetErrorHandler(programErrorHandler);
 
     SetLastError(ERROR_SUCCESS);
@@ -837,6 +890,13 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     EXPECT_EQ(GetPixelFormat(dc), 0);
     EXPECT_EQ(XSetErrorHandler(nullptr), &programErrorHandler);
     EXPECT_EQ(errorsSeenByTheProgram, 0);
+
+    // Destroying the window destroys its X window a second time; that error
+    // is the test's own doing.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    EXPECT_TRUE(DestroyWindow(window));
+    XSync(display, False);
+    XSetErrorHandler(nullptr);
 }
 
 std::vector<unsigned char> pixelOf(const talo::image::Image& image, int x, int y)
@@ -860,7 +920,9 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     // frames presented while it waits, as a program presents them.
     talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
     std::optional<int> status;
+    const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
     while (!(status = capture.wait(0))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "xwin capture did not end within " << waitLimit.count() << " s";
         pump();
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(SwapBuffers(dc));
@@ -878,9 +940,14 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
         EXPECT_EQ(pixelOf(image, x, y), (std::vector<unsigned char>{89, 135, 178, 255}));
     }
     std::remove(png.c_str());
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_TRUE(wglDeleteContext(context));
 }
 
-// A window of a class of its own that default processing alone serves.
+// A window of a class of its own that default processing alone serves, in
+// a death test's child: it needs the layer without a display connection yet,
+// which only a process of its own has ("threadsafe" runs the binary afresh
+// instead of forking this one).
 HWND createPlainWindow(const wchar_t* name)
 {
     WNDCLASSEXW windowClass = {};
@@ -892,7 +959,12 @@ HWND createPlainWindow(const wchar_t* name)
                            nullptr, nullptr, nullptr);
 }
 
-TEST(WinportConnection, ALostServerEndsTheProcessWithOneLine)
+class WinportConnection : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(WinportConnection, ALostServerEndsTheProcessWithOneLine)
 {
     EXPECT_EXIT(
         {
@@ -904,15 +976,19 @@ TEST(WinportConnection, ALostServerEndsTheProcessWithOneLine)
             ShowWindow(window, SW_SHOW);
             server.reset();
             MSG msg;
-            for (;;)
+            const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
+            while (std::chrono::steady_clock::now() < giveUp)
                 PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+            std::fprintf(stderr, "the layer did not notice the lost server within %d s\n",
+                         static_cast<int>(waitLimit.count()));
+            std::exit(102);
         },
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
 }
 
 // A display whose server resets every connection while setting it up, as a
 // busy one now and then does: the layer tries five times, then says why.
-TEST(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
+TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
 {
     EXPECT_EXIT(
         {
