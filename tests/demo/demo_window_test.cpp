@@ -1,8 +1,8 @@
 // The demo in a window of this process: the projection is set once from the
 // client size at start, and a resize moves only the viewport.
 #include "kivo10.h"
-#include "process.h"
 #include "recording_app.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 

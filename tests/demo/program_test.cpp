@@ -1,5 +1,6 @@
 // The program talo_demo: its exit status and its one line on stderr.
 #include "process.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "talo_image.h"
 #include "gif_decode.h"
 #include "process.h"
-#include "test_support.h"
+#include "temp_files.h"
+#include "tool_failure.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

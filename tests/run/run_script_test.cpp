@@ -4,7 +4,8 @@
 #include "gif_decode.h"
 #include "process.h"
 #include "talo_image.h"
-#include "test_support.h"
+#include "temp_files.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
     ASSERT_FALSE(desktop.display().empty());
     ASSERT_EQ(setenv("DISPLAY", desktop.display().c_str(), 1), 0);
     Process run({TALO_RUN_SCRIPT}, {buildFolder});
-    const std::string id = xwin({"find", "--title", "TALOWinApp", "--viewable", "--timeout", "60"});
+    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "60"});
     ASSERT_FALSE(id.empty()) << run.errors();
     xwin({"close", id});
     const std::optional<int> status = run.wait(10);

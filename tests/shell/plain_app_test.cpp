@@ -1,6 +1,7 @@
 // The shell as a program: a window that reads back its clear colour and that
 // ends with status 0 when the window manager closes it.
 #include "process.h"
+#include "xwin_client.h"
 #include "talo_image.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The shell on a real X server: set-up, the loop and its hooks, size changes,
 // closing and teardown. ctest runs each case in a process of its own, since
 // the window outlives its application object.
-#include "process.h"
 #include "recording_app.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include "process.h"
 #include "wine.h"
+#include "xwin_client.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,8 @@
 // Linux tests: its window shows the demo's picture and closes as it should.
 #include "picture_checks.h"
 #include "process.h"
-#include "test_support.h"
+#include "temp_files.h"
+#include "xwin_client.h"
 #include "wine.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "process.h"
 #include "talo_image.h"
-#include "test_support.h"
+#include "temp_files.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>

@@ -6,7 +6,8 @@
 
 #include "process.h"
 #include "talo_image.h"
-#include "test_support.h"
+#include "temp_files.h"
+#include "xwin_client.h"
 
 #include <windows.h>
 
@@ -918,7 +919,7 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     const std::string png = talo::test::tempPath("swap.png");
     // The client reads the window's off-screen copy, which fills from the
     // frames presented while it waits, as a program presents them.
-    talo::test::Process capture({TALO_XWIN, "capture", xId(), png});
+    talo::test::Process capture(talo::test::xwinCommand({"capture", xId(), png}));
     std::optional<int> status;
     const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
     while (!(status = capture.wait(0))) {

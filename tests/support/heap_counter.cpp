@@ -1,29 +1,5 @@
 #include "heap_counter.h"
 
-#ifdef TALO_HEAP_COUNTER_SKIPS_TESTS
-
-// The sanitizer build: ASan's allocator owns malloc, and a second one in its
-// place would hand ASan blocks it never made. So nothing is counted, and every
-// test of a binary that links the counter is skipped as it starts; the plain
-// build runs them.
-#include <gtest/gtest.h>
-
-namespace {
-// A skip recorded as a test starts keeps gtest from running its SetUp and body.
-class SkipEveryTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override
-    {
-        GTEST_SKIP() << "counting heap allocations replaces malloc, which ASan's allocator owns in "
-                        "this sanitizer build; the plain build runs this test";
-    }
-};
-const bool skipping = (::testing::UnitTest::GetInstance()->listeners().Append(new SkipEveryTest), true);
-}
-
-std::size_t heapAllocations() { return 0; }
-
-#else
-
 #include <atomic>
 #include <cerrno>
 
@@ -77,5 +53,3 @@ int posix_memalign(void** pointer, std::size_t alignment, std::size_t size)
     return 0;
 }
 }
-
-#endif

@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,16 +23,6 @@ extern char** environ;
 
 namespace talo::test {
 namespace {
-
-std::string temporaryFile(const char* tag)
-{
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                       "/talo-" + tag + "-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0)
-        close(fd);
-    return path;
-}
 
 std::string readFile(const std::string& path)
 {
@@ -76,7 +68,7 @@ std::optional<int> decode(int waitStatus)
 } // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
-    : outPath(temporaryFile("out")), errPath(temporaryFile("err"))
+    : outPath(createTempFile("out")), errPath(createTempFile("err"))
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -130,26 +122,6 @@ Finished runToEnd(const std::vector<std::string>& argv,
     Process process(argv, environment);
     const std::optional<int> status = process.wait(timeoutSeconds);
     return {status, process.output(), process.errors()};
-}
-
-std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
-{
-    std::vector<std::string> argv{TALO_XWIN};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Finished run = runToEnd(argv, environment, 20);
-    if (run.status != 0) {
-        ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
-        return "";
-    }
-    while (!run.output.empty() && run.output.back() == '\n')
-        run.output.pop_back();
-    return run.output;
-}
-
-std::string findShellWindow(pid_t pid)
-{
-    return xwin({"find", "--title", "TALOWinApp", "--pid", std::to_string(pid), "--timeout", "10",
-                 "--viewable"});
 }
 
 XServer::XServer(const std::vector<std::string>& extraArguments)

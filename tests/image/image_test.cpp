@@ -1,5 +1,5 @@
 #include "talo_image.h"
-#include "test_support.h"
+#include "temp_files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,22 +1,14 @@
-// What the tests of the command-line tools share: private file names, and
-// the check of how a tool fails. They run the tools through runToEnd
-// (tests/shell/process.h).
+// How a command-line tool fails, checked the same way for every tool: the
+// tests run the tools through runToEnd (process.h).
 #pragma once
 
 #include "process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 namespace talo::test {
-
-// A file name in the test folder, one per process: other build folders may run
-// the same tests at the same time.
-inline std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "talo_" + std::to_string(getpid()) + "_" + name;
-}
 
 // A tool that fails exits with `status` and says why in one line on stderr,
 // "<tool>: ..." containing `reason`, and nothing on stdout.

@@ -1,5 +1,4 @@
-// Child processes for the tests: programs under test, the X test client xwin
-// and X servers of their own.
+// Child processes for the tests: programs under test and X servers of their own.
 #pragma once
 
 #include <sys/types.h>
@@ -47,15 +46,6 @@ struct Finished {
 Finished runToEnd(const std::vector<std::string>& argv,
                   const std::vector<std::string>& environment = {},
                   double timeoutSeconds = 30);
-
-// Runs the X test client and returns its output without the final newline;
-// a failure of xwin becomes a test failure (and an empty result).
-// environment as for Process, such as {"DISPLAY=:5"}.
-std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
-
-// The id of the window titled "TALOWinApp" that process pid opened, waiting
-// until it is mapped; empty (and a test failure) when it is not.
-std::string findShellWindow(pid_t pid);
 
 // An Xvfb of our own on a display number it picks itself, with the screen
 // TALO_XVFB_SCREEN names, as the scripts' Xvfb has; stopped by the destructor.

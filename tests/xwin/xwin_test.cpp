@@ -1,7 +1,9 @@
 // The X test client against plain Xlib windows that the test makes itself.
 #include "process.h"
 #include "talo_image.h"
-#include "test_support.h"
+#include "temp_files.h"
+#include "tool_failure.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,12 +27,11 @@ using talo::test::expectToolFailure;
 using talo::test::Finished;
 using talo::test::Process;
 using talo::test::tempPath;
+using talo::test::xwinCommand;
 
 Finished runXwin(const std::vector<std::string>& arguments,
                  const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> argv{TALO_XWIN};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return talo::test::runToEnd(argv, environment);
+  return talo::test::runToEnd(xwinCommand(arguments), environment);
 }
 
 std::string hexId(Window window) {
@@ -172,7 +173,7 @@ TEST_F(Xwin, FindFailsWhenNothingMatchesInTime) {
 
 TEST_F(Xwin, FindWaitsForTheWindowToAppear) {
   const std::string title = uniqueTitle("xwin find waits");
-  Process finder({TALO_XWIN, "find", "--timeout", "5", "--title", title});
+  Process finder(xwinCommand({"find", "--timeout", "5", "--title", title}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const Window window = makeWindow({title});
   EXPECT_EQ(finder.wait(10), 0) << finder.errors();

@@ -1,0 +1,34 @@
+#include "xwin_client.h"
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+namespace talo::test {
+
+std::vector<std::string> xwinCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{TALO_XWIN};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    Finished run = runToEnd(xwinCommand(arguments), environment, 20);
+    if (run.status != 0) {
+        ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
+        return "";
+    }
+    while (!run.output.empty() && run.output.back() == '\n')
+        run.output.pop_back();
+    return run.output;
+}
+
+std::string findShellWindow(pid_t pid)
+{
+    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10",
+                 "--viewable"});
+}
+
+}  // namespace talo::test
