@@ -7,8 +7,8 @@
 
 #include <GL/gl.h>
 
-#include "internal.h"
 #include "ratio_reporter.h"
+#include "winport_testing.h"
 
 #include <cstdio>
 
@@ -46,8 +46,8 @@ Layer setUp()
     if (!SetPixelFormat(layer.dc, ChoosePixelFormat(layer.dc, &pfd), &pfd) ||
         !wglMakeCurrent(layer.dc, wglCreateContext(layer.dc)))
         return layer;
-    layer.display = winport::existingConnection()->display;
-    layer.drawable = winport::windowOfDC(layer.dc)->glDrawable;
+    layer.display = winport::testing::display();
+    layer.drawable = winport::testing::glDrawableOf(layer.dc);
     XSync(layer.display, False);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

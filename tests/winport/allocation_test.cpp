@@ -8,8 +8,8 @@
 #include <GL/gl.h>
 
 #include "heap_counter.h"
-#include "internal.h"
 #include "off_screen.h"
+#include "winport_testing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,7 +40,7 @@ protected:
         window = CreateWindowExW(0, L"allocations", L"allocations", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(captureOn && winport::captureEnabled);
+        ASSERT_TRUE(captureOn && winport::testing::captureEnabled());
         keepOffScreen(window);
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
@@ -56,7 +56,7 @@ protected:
         // The first frames and the server's answers to the mapping.
         for (int i = 0; i < 20; ++i)
             frame();
-        XSync(winport::existingConnection()->display, False);
+        XSync(winport::testing::display(), False);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
@@ -124,8 +124,8 @@ std::size_t usualCount(const std::vector<std::size_t>& counts)
 TEST_F(Allocations, SwapBuffersAllocatesWhatTheBareGlxSwapDoes)
 {
     constexpr int frames = 200;
-    Display* display = winport::existingConnection()->display;
-    const GLXDrawable drawable = winport::windowOfDC(dc)->glDrawable;
+    Display* display = winport::testing::display();
+    const GLXDrawable drawable = winport::testing::glDrawableOf(dc);
     std::vector<std::size_t> ours, bare;
     for (int i = 0; i < frames; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

@@ -9,11 +9,11 @@
 
 #include <X11/extensions/Xcomposite.h>
 
-#include "internal.h"
+#include "winport_testing.h"
 
 inline void keepOffScreen(HWND window)
 {
-    Display* display = winport::existingConnection()->display;
-    XCompositeRedirectWindow(display, winport::findWindow(window)->xWindow, CompositeRedirectAutomatic);
+    Display* display = winport::testing::display();
+    XCompositeRedirectWindow(display, winport::testing::xWindowOf(window), CompositeRedirectAutomatic);
     XSync(display, False);
 }

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "internal.h"
+#include "winport_testing.h"
 
 #include <atomic>
 #include <chrono>
@@ -231,12 +231,12 @@ TEST_F(Queue, CloseRequestsFoldIntoOnePerWindowAfterPostedMessagesAndQuit)
     ASSERT_NE(second, nullptr);
     Display* windowManager = XOpenDisplay(nullptr);
     ASSERT_NE(windowManager, nullptr);
-    sendCloseRequests(windowManager, winport::findWindow(first)->xWindow, 10000);
-    sendCloseRequests(windowManager, winport::findWindow(second)->xWindow, 1);
+    sendCloseRequests(windowManager, winport::testing::xWindowOf(first), 10000);
+    sendCloseRequests(windowManager, winport::testing::xWindowOf(second), 1);
     XSync(windowManager, False);
     XCloseDisplay(windowManager);
     // Our connection's answer comes after the events sent before it.
-    XSync(winport::existingConnection()->display, False);
+    XSync(winport::testing::display(), False);
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, first, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
 

@@ -16,9 +16,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include "internal.h"
+#include "format_choice.h"
 #include "off_screen.h"
 #include "shell_request.h"
+#include "winport_testing.h"
 
 #include <atomic>
 #include <chrono>
@@ -55,9 +56,14 @@ LRESULT refusal = 0;
 LPVOID creationParameter = nullptr;
 WINDOWPOS lastPosition = {};
 
+// Every window a case made, for the fixture to destroy what the case left.
+std::vector<HWND> windowsMade;
+
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     received.push_back({window, message, wParam, lParam});
+    if (message == WM_NCCREATE)
+        windowsMade.push_back(window);
     if (message == WM_CREATE)
         creationParameter = reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams;
     if (message == WM_WINDOWPOSCHANGED)
@@ -112,6 +118,7 @@ protected:
         refusal = 0;
         creationParameter = nullptr;
         lastPosition = {};
+        windowsMade.clear();
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -126,11 +133,10 @@ protected:
 
     void TearDown() override
     {
-        std::vector<HWND> left;
-        winport::windows.forEach([&](winport::WindowData& window) { left.push_back(winport::handleOf(&window)); });
-        for (HWND window : left)
+        // Those destroyed already fail quietly.
+        for (HWND window : windowsMade)
             DestroyWindow(window);
-        if (winport::existingConnection())
+        if (winport::testing::display())
             settle();
         // A class a case unregistered itself is gone already.
         for (const std::wstring& name : classesMade)
@@ -148,6 +154,14 @@ protected:
         windowClass.hbrBackground = stockBrush < 0 ? nullptr : static_cast<HBRUSH>(GetStockObject(stockBrush));
         classesMade.push_back(name);
         return RegisterClassExW(&windowClass);
+    }
+
+    // A small popup window of a class registerPlainClass made.
+    static HWND createPlain(const wchar_t* name)
+    {
+        HWND window = CreateWindowExW(0, name, name, WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        windowsMade.push_back(window);
+        return window;
     }
 
     // The title names the process, so parallel tests never find each other's windows.
@@ -178,7 +192,7 @@ protected:
     // Lets the server's answers to everything asked so far arrive and be handled.
     static void settle()
     {
-        XSync(winport::existingConnection()->display, False);
+        XSync(winport::testing::display(), False);
         pump();
     }
 
@@ -520,8 +534,8 @@ TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
     HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW,
                                   CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    Display* display = winport::existingConnection()->display;
-    const ::Window xWindow = winport::findWindow(window)->xWindow;
+    Display* display = winport::testing::display();
+    const ::Window xWindow = winport::testing::xWindowOf(window);
     auto property = [&](const char* name) {
         Atom type = None;
         int format = 0;
@@ -636,7 +650,7 @@ TEST_F(Winport, ExposedAreasArePainted)
     received.clear();
     // The server exposes the window as if it had been uncovered, without
     // covering the windows of other tests.
-    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->xWindow, 0, 0, 0, 0, True);
+    XClearArea(winport::testing::display(), winport::testing::xWindowOf(window), 0, 0, 0, 0, True);
     EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
@@ -656,15 +670,14 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         SCOPED_TRACE(c.stockBrush);
         const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
         ASSERT_NE(registerPlainClass(name.c_str(), c.stockBrush), 0);
-        HWND window = CreateWindowExW(0, name.c_str(), name.c_str(), WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                      nullptr, nullptr);
+        HWND window = createPlain(name.c_str());
         ASSERT_NE(window, nullptr);
         keepOffScreen(window);
         ShowWindow(window, SW_SHOW);
         settle();
         // Something else drawn there first, which erasing must cover.
-        Display* display = winport::existingConnection()->display;
-        const ::Window xWindow = winport::findWindow(window)->xWindow;
+        Display* display = winport::testing::display();
+        const ::Window xWindow = winport::testing::xWindowOf(window);
         GC gc = XCreateGC(display, xWindow, 0, nullptr);
         XSetForeground(display, gc, 0x123456);
         XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
@@ -677,8 +690,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
     }
     // No brush, no erasing: the window procedure has to do it.
     ASSERT_NE(registerPlainClass(L"no brush", -1), 0);
-    HWND window = CreateWindowExW(0, L"no brush", L"no brush", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window = createPlain(L"no brush");
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
 }
 
@@ -760,7 +772,7 @@ TEST_F(Winport, DescriptionsAgreeWithTheContexts)
 // The configs that draw to a window and have a visual, read one by one.
 int windowConfigsWithAVisual()
 {
-    Display* display = winport::existingConnection()->display;
+    Display* display = winport::testing::display();
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count);
     int withVisual = 0;
@@ -822,7 +834,7 @@ TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
         chosen.push_back(ChoosePixelFormat(dc, &request));
     std::vector<winport::FormatTraits> everyFormat;
     for (int format = 1; format <= count; ++format)
-        everyFormat.push_back(winport::numberedFormat(format)->traits);
+        everyFormat.push_back(*winport::testing::formatTraits(format));
     for (std::size_t i = 0; i < requests.size(); ++i) {
         SCOPED_TRACE("request " + std::to_string(i));
         ASSERT_EQ(chosen[i], winport::chooseFormat(requests[i], everyFormat.data(), count));
@@ -879,8 +891,8 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     HDC dc = GetDC(window);
     PIXELFORMATDESCRIPTOR pfd = shellRequest();
     const int format = ChoosePixelFormat(dc, &pfd);
-    Display* display = winport::existingConnection()->display;
-    XDestroyWindow(display, winport::findWindow(window)->xWindow);
+    Display* display = winport::testing::display();
+    XDestroyWindow(display, winport::testing::xWindowOf(window));
     XSync(display, False);
     errorsSeenByTheProgram = 0;
     XSetErrorHandler(programErrorHandler);

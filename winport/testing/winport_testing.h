@@ -1,0 +1,38 @@
+// What the layer's tests and benchmarks see behind the Win32 handles: the X
+// connection and the X and GLX resources of windows, and a few settings the
+// layer read. Programs never include this; only the target winport_testing
+// puts it on the include path.
+#pragma once
+
+#include <windows.h>
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace winport {
+
+struct FormatTraits;  // format_choice.h
+
+namespace testing {
+
+// The layer's X connection, or nullptr while none is open.
+Display* display();
+
+// The top-level X window of a live window (its X size is the client area),
+// or 0 for any other handle.
+::Window xWindowOf(HWND window);
+
+// The GLX window that GL draws on through a window's DC, or 0 for any other
+// handle and before the DC has a pixel format.
+GLXDrawable glDrawableOf(HDC dc);
+
+// Whether SwapBuffers captures frames: read from the capture settings when
+// the first window is made.
+bool captureEnabled();
+
+// Pixel format 1..count as describing it reads it, every size included; or
+// nullptr for any other number.
+const FormatTraits* formatTraits(int number);
+
+}  // namespace testing
+}  // namespace winport
