@@ -2,6 +2,7 @@
 // that draws the demo's scene with the demo's own code, in a window of the
 // same client size, polling X the way the shell's loop does.
 #include "kivo10.h"
+#include "window_size.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -32,8 +33,9 @@ int fail(const char* reason)
 
 int main()
 {
-    const int clientWidth = 624;
-    const int clientHeight = 441;
+    const talo::test::ClientSize client = talo::test::clientSize();
+    const int clientWidth = client.width;
+    const int clientHeight = client.height;
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)

@@ -8,58 +8,20 @@
 #include <GL/gl.h>
 
 #include "ratio_reporter.h"
+#include "test_window.h"
 #include "winport_testing.h"
 
 #include <cstdio>
 
 namespace {
 
+// The window main makes, its context current, and what lies under it.
 struct Layer {
     HDC dc = nullptr;
     Display* display = nullptr;
     GLXDrawable drawable = 0;
 };
-
-// A window with a current context and nothing waiting in its queue.
-Layer setUp()
-{
-    Layer layer;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"winport bench";
-    RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(0, L"winport bench", L"winport bench", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (!window)
-        return layer;
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    layer.dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    pfd.cStencilBits = 8;
-    if (!SetPixelFormat(layer.dc, ChoosePixelFormat(layer.dc, &pfd), &pfd) ||
-        !wglMakeCurrent(layer.dc, wglCreateContext(layer.dc)))
-        return layer;
-    layer.display = winport::testing::display();
-    layer.drawable = winport::testing::glDrawableOf(layer.dc);
-    XSync(layer.display, False);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-    return layer;
-}
-
-const Layer& layer()
-{
-    static const Layer theLayer = setUp();
-    return theLayer;
-}
+Layer layer;
 
 void peekMessageEmptyQueue(benchmark::State& state)
 {
@@ -70,14 +32,14 @@ void peekMessageEmptyQueue(benchmark::State& state)
 
 void xPending(benchmark::State& state)
 {
-    Display* display = layer().display;
+    Display* display = layer.display;
     for (auto _ : state)
         benchmark::DoNotOptimize(XPending(display));
 }
 
 void swapBuffers(benchmark::State& state)
 {
-    HDC dc = layer().dc;
+    HDC dc = layer.dc;
     for (auto _ : state)
         benchmark::DoNotOptimize(SwapBuffers(dc));
     glFinish();
@@ -85,8 +47,8 @@ void swapBuffers(benchmark::State& state)
 
 void glxSwapBuffers(benchmark::State& state)
 {
-    Display* display = layer().display;
-    const GLXDrawable drawable = layer().drawable;
+    Display* display = layer.display;
+    const GLXDrawable drawable = layer.drawable;
     for (auto _ : state)
         glXSwapBuffers(display, drawable);
     glFinish();
@@ -101,10 +63,18 @@ BENCHMARK(glxSwapBuffers);
 
 int main(int argc, char** argv)
 {
-    if (!layer().display) {
-        std::fprintf(stderr, "winport_bench: needs an X display with GLX\n");
+    const talo::test::GlWindow window(L"winport bench", talo::test::glRequest(32, 24, 8),
+                                      talo::test::GlWindow::Showing::OnScreen);
+    if (!window.ready()) {
+        std::fprintf(stderr, "winport_bench: needs an X display with GLX (%s)\n", window.failure().c_str());
         return 1;
     }
+    layer = {window.dc(), winport::testing::display(), winport::testing::glDrawableOf(window.dc())};
+    // Nothing left waiting in the queue.
+    XSync(layer.display, False);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
     return runBenchmarksWithRatios(argc, argv,
                                    {{"PeekMessageW ÷ XPending", "peekMessageEmptyQueue", "xPending", 1.1},
                                     {"SwapBuffers ÷ glXSwapBuffers", "swapBuffers", "glxSwapBuffers", 1.1}});

@@ -2,6 +2,7 @@
 // client size at start, and a resize moves only the viewport.
 #include "kivo10.h"
 #include "recording_app.h"
+#include "window_size.h"
 #include "xwin_client.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,14 @@ TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
             demo.close();
         }
     };
-    ASSERT_EQ(demo.run(640, 480), 0);
+    ASSERT_EQ(demo.run(windowWidth, windowHeight), 0);
     ASSERT_TRUE(resized);
 
-    // The projection of the 624 x 441 client area that onInit saw.
+    // The projection of the client area that onInit saw.
+    const ClientSize client = clientSize();
     float expected[16] = {};
-    Kivo10::perspective(45, 624.0f / 441.0f, 0.1f, 100, expected);
+    Kivo10::perspective(45, static_cast<float>(client.width) / static_cast<float>(client.height), 0.1f, 100,
+                        expected);
     EXPECT_EQ(0, std::memcmp(atStart, expected, sizeof expected));
     EXPECT_EQ(0, std::memcmp(afterResize, expected, sizeof expected));
     EXPECT_EQ(viewportAfter, (std::array<GLint, 4>{0, 0, 400, 300}));

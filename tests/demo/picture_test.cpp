@@ -3,6 +3,7 @@
 // the demo's projection and viewport.
 #include "picture_checks.h"
 #include "process.h"
+#include "window_size.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 
 namespace talo::test {
 namespace {
-
-constexpr int clientWidth = 624;
-constexpr int clientHeight = 441;
 
 // One run of the program for the whole suite: it draws on, captures frames
 // 0, 100, 200 and 300, and closes itself after the last.
@@ -42,8 +40,8 @@ protected:
             std::string error;
             image::Image& frame = frames()[n];
             EXPECT_TRUE(image::readPng(path, frame, &error)) << error;
-            EXPECT_EQ(frame.width, clientWidth);
-            EXPECT_EQ(frame.height, clientHeight);
+            EXPECT_EQ(frame.width, clientSize().width);
+            EXPECT_EQ(frame.height, clientSize().height);
             std::remove(path.c_str());
         }
         rmdir(folder.c_str());
@@ -58,7 +56,7 @@ protected:
     void SetUp() override
     {
         for (const int n : {0, 100, 200, 300})
-            ASSERT_EQ(frames()[n].width, clientWidth) << "frame " << n << " was not captured";
+            ASSERT_EQ(frames()[n].width, clientSize().width) << "frame " << n << " was not captured";
     }
 };
 
@@ -76,7 +74,8 @@ TEST_F(DemoPicture, FramesShowTheSkinnedScene)
 // where it crosses, because the outlines are drawn last.
 TEST_F(DemoPicture, BoneOutlinesLieOverTheQuads)
 {
-    const Projection project(clientWidth, clientHeight);
+    const ClientSize client = clientSize();
+    const Projection project(client.width, client.height);
     const image::Image& image = frames()[0];
     const Pixel lineMiddle = project(Vector3(0.0f, 2.0f, 0.0f));
     const Pixel lineLeft = project(Vector3(-0.9f, 2.0f, 0.0f));
@@ -109,7 +108,8 @@ TEST_F(DemoPicture, BoneOutlinesLieOverTheQuads)
 // the rest pose; the bottom edge is the same in every frame.
 TEST_F(DemoPicture, FramesDifferWhereTheUpperBoneMoved)
 {
-    const Projection project(clientWidth, clientHeight);
+    const ClientSize client = clientSize();
+    const Projection project(client.width, client.height);
     const Pixel restTip = project(Vector3(0.0f, 6.0f, 0.0f));
     EXPECT_TRUE(colourNear(frames()[0], restTip, blue));
     for (const int n : {100, 300}) {
@@ -125,7 +125,7 @@ TEST_F(DemoPicture, FramesDifferWhereTheUpperBoneMoved)
         const Pixel right = project(Vector3(1.0f, 0.0f, 0.0f));
         for (int row = left.row - 2; row <= left.row + 2; ++row) {
             for (int column = left.column + 3; column <= right.column - 3; ++column) {
-                const std::size_t at = (static_cast<std::size_t>(row) * clientWidth + column) * 4;
+                const std::size_t at = (static_cast<std::size_t>(row) * client.width + column) * 4;
                 ASSERT_EQ(0, std::memcmp(&frames()[n].rgba[at], &frames()[0].rgba[at], 4))
                     << "bottom edge differs at " << describe({column, row});
             }

@@ -3,6 +3,7 @@
 #include "process.h"
 #include "xwin_client.h"
 #include "talo_image.h"
+#include "window_size.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(PlainShellProgram, ShowsItsClearColourAndExitsZeroWhenClosed)
         Process program({c.program}, {"TALO_CAPTURE_DIR=" + folder, "TALO_CAPTURE_FIRST=10"});
         const std::string id = findShellWindow(program.pid());
         ASSERT_FALSE(id.empty()) << program.errors();
-        EXPECT_EQ(xwin({"size", id}), "624 441");
+        EXPECT_EQ(xwin({"size", id}), std::to_string(clientSize().width) + " " + std::to_string(clientSize().height));
 
         const std::string picture = folder + "/frame-000010.png";
         for (int waited = 0; waited < 500 && access(picture.c_str(), R_OK) != 0; ++waited)
@@ -47,8 +48,8 @@ TEST(PlainShellProgram, ShowsItsClearColourAndExitsZeroWhenClosed)
         ASSERT_TRUE(talo::image::readPng(picture, image, &error)) << error;
         std::remove(picture.c_str());
         rmdir(folder.c_str());
-        ASSERT_EQ(image.width, 624);
-        ASSERT_EQ(image.height, 441);
+        ASSERT_EQ(image.width, clientSize().width);
+        ASSERT_EQ(image.height, clientSize().height);
         std::size_t otherColour = 0;
         for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
             otherColour += image.rgba[i] != c.red || image.rgba[i + 1] != c.green || image.rgba[i + 2] != c.blue ||

@@ -2,6 +2,7 @@
 // closing and teardown. ctest runs each case in a process of its own, since
 // the window outlives its application object.
 #include "recording_app.h"
+#include "window_size.h"
 #include "xwin_client.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +76,17 @@ TEST_F(Shell, InitRunsOnceAfterSetUpOverTheClientArea)
             app->close();
     };
 
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     ASSERT_EQ(app->countOf(Hook::init), 1);
     const auto init = std::find_if(app->log.begin(), app->log.end(),
                                    [](const Entry& e) { return e.hook == Hook::init; });
     EXPECT_EQ(std::count_if(app->log.begin(), init, [](const Entry& e) { return e.hook == Hook::render; }), 0);
-    // 640 x 480 is the outer size; the client area is what onInit sees.
-    EXPECT_EQ(init->width, 624);
-    EXPECT_EQ(init->height, 441);
-    EXPECT_EQ(viewportAtInit, (Viewport{0, 0, 624, 441}));
+    // The window's size is the outer one; the client area is what onInit sees.
+    const ClientSize client = clientSize();
+    EXPECT_EQ(init->width, client.width);
+    EXPECT_EQ(init->height, client.height);
+    EXPECT_EQ(viewportAtInit, (Viewport{0, 0, client.width, client.height}));
     EXPECT_NE(currentAtInit, nullptr);
     EXPECT_EQ(currentAtInit, app->hRC);
     EXPECT_EQ(clearColour[0], 0.0f);
@@ -105,7 +107,7 @@ TEST_F(Shell, SetsADoubleBufferedPixelFormat)
         glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
         app->close();
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
     ASSERT_GT(format, 0);
     EXPECT_EQ(pfd.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
               DWORD{PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER});
@@ -118,7 +120,7 @@ TEST_F(Shell, SetsADoubleBufferedPixelFormat)
 TEST_F(Shell, SetUpEndsWithASizeMessage)
 {
     app->onFrame = [&](int) { app->close(); };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
     const auto init = std::find_if(app->log.begin(), app->log.end(),
                                    [](const Entry& e) { return e.hook == Hook::init; });
     ASSERT_NE(init, app->log.begin());
@@ -126,8 +128,8 @@ TEST_F(Shell, SetUpEndsWithASizeMessage)
     EXPECT_EQ(last.hook, Hook::event);
     EXPECT_EQ(last.message, UINT{WM_SIZE});
     EXPECT_EQ(last.wParam, WPARAM{0});
-    EXPECT_EQ(last.width, 624);
-    EXPECT_EQ(last.height, 441);
+    EXPECT_EQ(last.width, clientSize().width);
+    EXPECT_EQ(last.height, clientSize().height);
 }
 
 // Messages before and at WM_CREATE get default processing only; the ones
@@ -135,7 +137,7 @@ TEST_F(Shell, SetUpEndsWithASizeMessage)
 TEST_F(Shell, RoutesEveryMessageAfterCreateToEvents)
 {
     app->onFrame = [&](int) { app->close(); };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     EXPECT_FALSE(received(WM_NCCREATE));
     EXPECT_FALSE(received(WM_CREATE));
@@ -158,7 +160,7 @@ TEST_F(Shell, RendersOnlyWhenNoMessageWaits)
         if (frame == 4)
             app->close();
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     // Between the frame that posted the batch and the next one, the whole
     // batch is dispatched, in order.
@@ -192,7 +194,7 @@ TEST_P(PostedEnd, EndsTheLoopRightAfterItsDispatch)
             PostMessageW(app->hWnd, WM_APP, 0, 0);
         }
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     ASSERT_FALSE(app->log.empty());
     EXPECT_EQ(app->log.back().hook, Hook::event);
@@ -218,7 +220,7 @@ TEST_F(Shell, WindowManagerCloseEndsTheLoopThroughQuit)
         if (frame == 1)
             xwin({"close", findShellWindow(getpid())});
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     const auto sysClose = std::find_if(app->log.begin(), app->log.end(), [](const Entry& e) {
         return e.hook == Hook::event && e.message == WM_SYSCOMMAND && (e.wParam & 0xFFF0) == SC_CLOSE;
@@ -246,7 +248,7 @@ TEST_F(Shell, ResizeUpdatesTheSizeAndTheViewport)
             app->close();
         }
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     EXPECT_TRUE(resized);
     EXPECT_EQ(viewportAfter, (Viewport{0, 0, 400, 300}));
@@ -256,6 +258,7 @@ TEST_F(Shell, ResizeUpdatesTheSizeAndTheViewport)
 // it is back to its size.
 TEST_F(Shell, IconifiedWindowHasNoAreaAndKeepsRendering)
 {
+    const ClientSize client = clientSize();
     enum class Stage { iconifying, iconic, restoring, restored } stage = Stage::iconifying;
     std::string id;
     int framesWhenIconic = 0;
@@ -273,17 +276,17 @@ TEST_F(Shell, IconifiedWindowHasNoAreaAndKeepsRendering)
         } else if (stage == Stage::iconic && frame == framesWhenIconic + 20) {
             xwin({"restore", id});
             stage = Stage::restoring;
-        } else if (stage == Stage::restoring && app->width == 624 && app->height == 441) {
+        } else if (stage == Stage::restoring && app->width == client.width && app->height == client.height) {
             viewportRestored = RecordingApp::viewport();
             stage = Stage::restored;
             app->close();
         }
     };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
 
     EXPECT_EQ(stage, Stage::restored);
     EXPECT_EQ(viewportIconic, (Viewport{0, 0, 0, 0}));
-    EXPECT_EQ(viewportRestored, (Viewport{0, 0, 624, 441}));
+    EXPECT_EQ(viewportRestored, (Viewport{0, 0, client.width, client.height}));
     const auto minimized = std::find_if(app->log.begin(), app->log.end(), [](const Entry& e) {
         return e.hook == Hook::event && e.message == WM_SIZE && e.wParam == SIZE_MINIMIZED;
     });
@@ -295,9 +298,9 @@ TEST_F(Shell, IconifiedWindowHasNoAreaAndKeepsRendering)
 // the rectangle held, and without a context no viewport is set.
 TEST_F(Shell, SizeMessageBeforeTheWindowGivesNoArea)
 {
-    app->width = 640;
-    app->height = 480;
-    EXPECT_EQ(app->deliver(WM_SIZE, SIZE_RESTORED, MAKELPARAM(624, 441)), 0);
+    app->width = windowWidth;
+    app->height = windowHeight;
+    EXPECT_EQ(app->deliver(WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientSize().width, clientSize().height)), 0);
     EXPECT_EQ(app->width, 0);
     EXPECT_EQ(app->height, 0);
 }
@@ -308,7 +311,7 @@ TEST_F(Shell, SizeMessageBeforeTheWindowGivesNoArea)
 TEST_F(Shell, TeardownReleasesTheContextAndCannotUnregisterTheClass)
 {
     app->onFrame = [&](int) { app->close(); };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
     const HGLRC context = app->hRC;
     ASSERT_NE(context, nullptr);
     ASSERT_EQ(wglGetCurrentContext(), context);
@@ -336,7 +339,7 @@ TEST_F(Shell, DestroyingTheApplicationReleasesWhatItHeld)
     app.reset();  // the fixture's, which holds the class
     app = std::make_unique<Derived>(&currentInDestructor);
     app->onFrame = [&](int) { app->close(); };
-    ASSERT_EQ(app->run(640, 480), 0);
+    ASSERT_EQ(app->run(windowWidth, windowHeight), 0);
     const HGLRC context = app->hRC;
     ASSERT_NE(context, nullptr);
     windowOfDestroyedApp = app->hWnd;

@@ -8,12 +8,13 @@
 #include <GL/gl.h>
 
 #include "heap_counter.h"
-#include "off_screen.h"
+#include "test_window.h"
 #include "winport_testing.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,29 +31,10 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.lpszClassName = L"allocations";
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        ASSERT_NE(RegisterClassExW(&windowClass), 0);
-        window = CreateWindowExW(0, L"allocations", L"allocations", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
+        gl.emplace(L"allocations", talo::test::glRequest(32, 24), talo::test::GlWindow::Showing::OffScreen,
+                   DefWindowProcW, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_TRUE(gl->ready()) << gl->failure();
         ASSERT_TRUE(captureOn && winport::testing::captureEnabled());
-        keepOffScreen(window);
-        ShowWindow(window, SW_SHOW);
-        UpdateWindow(window);
-        dc = GetDC(window);
-        PIXELFORMATDESCRIPTOR pfd = {};
-        pfd.nSize = sizeof pfd;
-        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-        pfd.cColorBits = 32;
-        pfd.cDepthBits = 24;
-        ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-        context = wglCreateContext(dc);
-        ASSERT_TRUE(wglMakeCurrent(dc, context));
         // The first frames and the server's answers to the mapping.
         for (int i = 0; i < 20; ++i)
             frame();
@@ -62,31 +44,20 @@ protected:
             DispatchMessageW(&msg);
     }
 
-    void TearDown() override
-    {
-        wglMakeCurrent(nullptr, nullptr);
-        if (context)
-            wglDeleteContext(context);
-        if (window)
-            DestroyWindow(window);
-        UnregisterClassW(L"allocations", nullptr);
-    }
-
     void frame()
     {
         glClear(GL_COLOR_BUFFER_BIT);
-        SwapBuffers(dc);
+        SwapBuffers(gl->dc());
     }
 
-    HWND window = nullptr;
-    HDC dc = nullptr;
-    HGLRC context = nullptr;
+    std::optional<talo::test::GlWindow> gl;
 };
 
 constexpr int passes = 10000;
 
 TEST_F(Allocations, NoneInPeekingAnEmptyQueueAndDispatching)
 {
+    HWND window = gl->window();
     struct Case {
         const char* name;
         bool post;  // a message posted and taken each pass, or an empty queue
@@ -124,6 +95,7 @@ std::size_t usualCount(const std::vector<std::size_t>& counts)
 TEST_F(Allocations, SwapBuffersAllocatesWhatTheBareGlxSwapDoes)
 {
     constexpr int frames = 200;
+    HDC dc = gl->dc();
     Display* display = winport::testing::display();
     const GLXDrawable drawable = winport::testing::glDrawableOf(dc);
     std::vector<std::size_t> ours, bare;

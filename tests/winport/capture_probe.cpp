@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include "test_window.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -31,31 +33,18 @@ void drawFrame(int frame, int width, int height)
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
     const long frames = std::wcstol(commandLine, nullptr, 10);
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = probeProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"capture probe";
-    RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(0, L"capture probe", L"capture probe", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
+    const talo::test::GlWindow gl(L"capture probe", talo::test::glRequest(32),
+                                  talo::test::GlWindow::Showing::OnScreen, probeProc);
     // As the demo does: 1 without a window, 2 without GL.
-    if (!window)
+    if (!gl.window())
         return 1;
-    ShowWindow(window, SW_SHOW);
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 32;
-    if (!SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd) || !wglMakeCurrent(dc, wglCreateContext(dc)))
+    if (!gl.ready())
         return 2;
     RECT client = {};
-    GetClientRect(window, &client);
+    GetClientRect(gl.window(), &client);
 
     int presented = 0;
     MSG msg = {};
@@ -64,7 +53,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int)
             DispatchMessageW(&msg);
         } else {
             drawFrame(presented, client.right, client.bottom);
-            SwapBuffers(dc);
+            SwapBuffers(gl.dc());
             ++presented;
         }
     }

@@ -6,6 +6,7 @@
 #include "process.h"
 #include "talo_image.h"
 #include "temp_files.h"
+#include "window_size.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -52,11 +53,11 @@ public:
     const fs::path path;
 };
 
-// Frame n of the probe: 624 x 441, the top red n, the bottom green.
+// Frame n of the probe: its whole client area, the top red n, the bottom green.
 void expectProbeFrame(const talo::image::Image& image, int frame)
 {
-    ASSERT_EQ(image.width, 624);
-    ASSERT_EQ(image.height, 441);
+    ASSERT_EQ(image.width, talo::test::clientSize().width);
+    ASSERT_EQ(image.height, talo::test::clientSize().height);
     const std::vector<std::uint8_t> top(image.rgba.begin(), image.rgba.begin() + 4);
     const std::vector<std::uint8_t> bottom(image.rgba.end() - 4, image.rgba.end());
     EXPECT_EQ(top, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(frame), 0, 0, 255}));

@@ -9,9 +9,13 @@
 
 #include <malloc.h>
 
+#include "test_window.h"
+
 #include <cstdlib>
 
 namespace {
+
+const wchar_t* const name = L"gl window memory";
 
 std::size_t heapInUse()
 {
@@ -21,32 +25,18 @@ std::size_t heapInUse()
 
 void glWindowLifetime()
 {
-    HWND window = CreateWindowExW(0, L"gl window memory", L"gl window memory", WS_OVERLAPPEDWINDOW, 0, 0, 640,
-                                  480, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 32;
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-    HGLRC context = wglCreateContext(dc);
-    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    talo::test::GlWindow gl(name, talo::test::glRequest(32), talo::test::GlWindow::Showing::Hidden);
+    ASSERT_TRUE(gl.ready()) << gl.failure();
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(SwapBuffers(dc));
-    ASSERT_TRUE(DestroyWindow(window));
-    ASSERT_TRUE(wglDeleteContext(context));
+    ASSERT_TRUE(SwapBuffers(gl.dc()));
+    // The window goes first, its context still current on it.
+    ASSERT_TRUE(DestroyWindow(gl.window()));
+    ASSERT_TRUE(wglDeleteContext(gl.context()));
 }
 
 TEST(GlWindowMemory, ADestroyedWindowGivesBackWhatItsGlDrawableTook)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X server";
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"gl window memory";
-    ASSERT_NE(RegisterClassExW(&windowClass), 0);
 
     // The first ones fill caches of Xlib and Mesa that stay.
     for (int i = 0; i < 10; ++i)
@@ -56,10 +46,13 @@ TEST(GlWindowMemory, ADestroyedWindowGivesBackWhatItsGlDrawableTook)
     for (int i = 0; i < lifetimes && !HasFatalFailure(); ++i)
         glWindowLifetime();
     const long grown = static_cast<long>(heapInUse()) - static_cast<long>(before);
-    // A drawable left behind holds an image of its 624 x 441 client area, tens
-    // of kilobytes and more; Xlib's and Mesa's caches add about 4 kB a window.
+    // A drawable left behind holds an image of its client area, tens of
+    // kilobytes and more; Xlib's and Mesa's caches add about 4 kB a window.
     EXPECT_LT(grown / lifetimes, 16 * 1024) << grown << " bytes more in use after " << lifetimes << " windows";
-    EXPECT_TRUE(UnregisterClassW(L"gl window memory", nullptr));
+    // Each lifetime's class went with it, which a window left behind would
+    // have kept (and the next lifetime could not have registered it again).
+    EXPECT_FALSE(UnregisterClassW(name, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_DOES_NOT_EXIST});
 }
 
 }  // namespace

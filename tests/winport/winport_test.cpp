@@ -17,8 +17,9 @@
 #include <sys/un.h>
 
 #include "format_choice.h"
-#include "off_screen.h"
 #include "shell_request.h"
+#include "test_window.h"
+#include "window_size.h"
 #include "winport_testing.h"
 
 #include <atomic>
@@ -37,6 +38,10 @@
 
 namespace {
 
+using talo::test::clientSize;
+using talo::test::keepOffScreen;
+using talo::test::windowHeight;
+using talo::test::windowWidth;
 using talo::test::xwin;
 
 struct Received {
@@ -174,7 +179,8 @@ protected:
     static HWND create(LPVOID param = nullptr, Placement placement = Placement::OffScreen)
     {
         HWND window = CreateWindowExW(0, className, title().c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                      CW_USEDEFAULT, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr), param);
+                                      CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), param);
         if (window && placement == Placement::OffScreen)
             keepOffScreen(window);
         return window;
@@ -187,6 +193,15 @@ protected:
         UpdateWindow(window);
         settle();
         return window;
+    }
+
+    // A window of a class of its own that records as the fixture's class
+    // does, titled as create() titles them, shown off screen, with the
+    // shell's pixel format and a context current.
+    static talo::test::GlWindow createGl()
+    {
+        return talo::test::GlWindow(title().c_str(), shellRequest(), talo::test::GlWindow::Showing::OffScreen,
+                                    recordingProc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
 
     // Lets the server's answers to everything asked so far arrive and be handled.
@@ -263,10 +278,10 @@ TEST_F(Winport, SendsTheMessagesOfCreationShowingUpdatingAndClosingInWindowsOrde
     const Received* size = lastOf(WM_SIZE);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->wParam, WPARAM{SIZE_RESTORED});
-    EXPECT_EQ(size->lParam, MAKELPARAM(624, 441));
+    EXPECT_EQ(size->lParam, MAKELPARAM(clientSize().width, clientSize().height));
     // WINDOWPOS has the outer rectangle: the position and size asked for.
     EXPECT_EQ((std::vector<int>{lastPosition.x, lastPosition.y, lastPosition.cx, lastPosition.cy}),
-              (std::vector<int>{0, 0, 640, 480}));
+              (std::vector<int>{0, 0, windowWidth, windowHeight}));
 
     // Closing as the window manager's button does, through default processing.
     const std::size_t first = received.size();
@@ -520,19 +535,23 @@ TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
         EXPECT_EQ(rect.bottom, c.frame.bottom);
     }
 
+    // The client area is what that frame leaves of the window.
+    const talo::test::ClientSize expected = clientSize();
     HWND window = createShown();
     RECT client;
     ASSERT_TRUE(GetClientRect(window, &client));
-    EXPECT_EQ(client.right - client.left, 624);
-    EXPECT_EQ(client.bottom - client.top, 441);
-    EXPECT_EQ(xwin({"size", xId()}), "624 441") << "the X window is the client area";
+    EXPECT_EQ(client.right - client.left, expected.width);
+    EXPECT_EQ(client.bottom - client.top, expected.height);
+    EXPECT_EQ(xwin({"size", xId()}), std::to_string(expected.width) + " " + std::to_string(expected.height))
+        << "the X window is the client area";
 }
 
 // What window managers and our test client read, the title in UTF-8.
 TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
 {
     HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
+                                  CW_USEDEFAULT, CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, nullptr,
+                                  nullptr);
     ASSERT_NE(window, nullptr);
     Display* display = winport::testing::display();
     const ::Window xWindow = winport::testing::xWindowOf(window);
@@ -620,12 +639,11 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
 // what was asked of it meanwhile fails quietly instead of ending the process.
 TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
 {
-    HWND window = createShown();
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = shellRequest();
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-    HGLRC context = wglCreateContext(dc);
-    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    const talo::test::GlWindow gl = createGl();
+    ASSERT_TRUE(gl.ready()) << gl.failure();
+    settle();
+    HWND window = gl.window();
+    HDC dc = gl.dc();
     ASSERT_TRUE(SwapBuffers(dc));
 
     const std::size_t start = received.size();
@@ -641,7 +659,7 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
     EXPECT_FALSE(GetClientRect(window, &rect));
     EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
-    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_TRUE(wglDeleteContext(gl.context()));
 }
 
 TEST_F(Winport, ExposedAreasArePainted)
@@ -921,12 +939,10 @@ std::vector<unsigned char> pixelOf(const talo::image::Image& image, int x, int y
 
 TEST_F(Winport, SwapBuffersPresentsTheFrame)
 {
-    HWND window = createShown();
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR pfd = shellRequest();
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-    HGLRC context = wglCreateContext(dc);
-    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    const talo::test::GlWindow gl = createGl();
+    ASSERT_TRUE(gl.ready()) << gl.failure();
+    settle();
+    HDC dc = gl.dc();
     glClearColor(0.35f, 0.53f, 0.7f, 1);
     const std::string png = talo::test::tempPath("swap.png");
     // The client reads the window's off-screen copy, which fills from the
@@ -946,15 +962,17 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     talo::image::Image image;
     std::string error;
     ASSERT_TRUE(talo::image::readPng(png, image, &error)) << error;
-    ASSERT_EQ(image.width, 624);
-    ASSERT_EQ(image.height, 441);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{623, 440}, std::pair{312, 220}}) {
+    const talo::test::ClientSize client = clientSize();
+    ASSERT_EQ(image.width, client.width);
+    ASSERT_EQ(image.height, client.height);
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{client.width - 1, client.height - 1}, std::pair{client.width / 2, client.height / 2}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_EQ(pixelOf(image, x, y), (std::vector<unsigned char>{89, 135, 178, 255}));
     }
     std::remove(png.c_str());
     EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
-    EXPECT_TRUE(wglDeleteContext(context));
+    EXPECT_TRUE(wglDeleteContext(gl.context()));
 }
 
 // A window of a class of its own that default processing alone serves, in
@@ -968,8 +986,8 @@ HWND createPlainWindow(const wchar_t* name)
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, name, name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, name, name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, windowWidth,
+                           windowHeight, nullptr, nullptr, nullptr, nullptr);
 }
 
 class WinportConnection : public ::testing::Test {
