@@ -1,0 +1,244 @@
+// Window classes and windows: frames, what the X window carries, user data,
+// the window manager's and other clients' requests, exposing and erasing.
+#include "winport_fixture.h"
+
+#include "window_size.h"
+#include "winport_testing.h"
+#include "xwin_client.h"
+
+#include <unistd.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace talo::test {
+namespace {
+
+TEST_F(Winport, ClassesAreRegisteredOncePerNameAndLiveWhileTheirWindowsDo)
+{
+    WNDCLASSEXW again = {};
+    again.cbSize = sizeof again;
+    again.lpfnWndProc = recordingProc;
+    again.hInstance = GetModuleHandleW(nullptr);
+    again.lpszClassName = L"WINPORT TEST";  // class names ignore case
+    EXPECT_EQ(RegisterClassExW(&again), 0);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_ALREADY_EXISTS});
+
+    HWND window = create();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_HAS_WINDOWS});
+
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_FALSE(UnregisterClassW(className, GetModuleHandleW(nullptr)));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CLASS_DOES_NOT_EXIST});
+    EXPECT_EQ(create(), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_CANNOT_FIND_WND_CLASS});
+}
+
+TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
+{
+    struct Case {
+        DWORD style;
+        BOOL menu;
+        RECT frame;  // what AdjustWindowRectEx adds to an empty rectangle
+    };
+    const Case cases[] = {
+        {WS_OVERLAPPEDWINDOW, FALSE, {-8, -31, 8, 8}},
+        {WS_OVERLAPPEDWINDOW, TRUE, {-8, -51, 8, 8}},
+        {WS_CAPTION | WS_SYSMENU, FALSE, {-3, -26, 3, 3}},
+        {WS_POPUP | WS_BORDER, FALSE, {-1, -1, 1, 1}},
+        {WS_POPUP, FALSE, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        RECT rect = {0, 0, 0, 0};
+        ASSERT_TRUE(AdjustWindowRectEx(&rect, c.style, c.menu, 0));
+        EXPECT_EQ(rect.left, c.frame.left);
+        EXPECT_EQ(rect.top, c.frame.top);
+        EXPECT_EQ(rect.right, c.frame.right);
+        EXPECT_EQ(rect.bottom, c.frame.bottom);
+    }
+
+    // The client area is what that frame leaves of the window.
+    const ClientSize expected = clientSize();
+    HWND window = createShown();
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, expected.width);
+    EXPECT_EQ(client.bottom - client.top, expected.height);
+    EXPECT_EQ(xwin({"size", xId()}), std::to_string(expected.width) + " " + std::to_string(expected.height))
+        << "the X window is the client area";
+}
+
+// What window managers and our test client read, the title in UTF-8.
+TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
+{
+    HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    Display* display = winport::testing::display();
+    const ::Window xWindow = winport::testing::xWindowOf(window);
+    auto property = [&](const char* name) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, xWindow, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data);
+        std::string bytes;
+        if (data && format == 8)
+            bytes.assign(reinterpret_cast<const char*>(data), count);
+        else if (data && format == 32)
+            bytes = std::to_string(*reinterpret_cast<const unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return bytes;
+    };
+    const std::string utf8 = "Fen\xc3\xaatre \xe2\x9c\x93 \xf0\x9f\x98\x80";
+    EXPECT_EQ(property("WM_NAME"), utf8);
+    EXPECT_EQ(property("_NET_WM_NAME"), utf8);
+    EXPECT_EQ(property("WM_CLASS"), std::string("winport test\0winport test\0", 26));
+    EXPECT_EQ(property("_NET_WM_PID"), std::to_string(getpid()));
+    EXPECT_EQ(property("WM_PROTOCOLS"), std::to_string(XInternAtom(display, "WM_DELETE_WINDOW", False)));
+}
+
+TEST_F(Winport, UserDataHoldsAWholePointer)
+{
+    HWND window = create();
+    const auto value = static_cast<LONG_PTR>(0x123456789abcdef0);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0);
+    EXPECT_EQ(SetWindowLongPtrW(window, GWLP_USERDATA, value), 0);
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), value);
+}
+
+TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
+{
+    // Only extra WM_PAINTs can come from other tests' windows here, and
+    // every step waits for its own message.
+    HWND window = createShown(Placement::OnScreen);
+    const std::string id = xId();
+    auto sizeIs = [](WPARAM kind, LPARAM size) {
+        return [=](const Received& r) { return r.message == WM_SIZE && r.wParam == kind && r.lParam == size; };
+    };
+    struct Step {
+        std::vector<std::string> request;
+        WPARAM sizeKind;
+        LPARAM size;
+        LONG clientWidth;
+        LONG clientHeight;
+        bool iconic;
+    };
+    const Step steps[] = {
+        {{"resize", id, "300", "200"}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+        {{"iconify", id}, SIZE_MINIMIZED, 0, 0, 0, true},
+        {{"restore", id}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+    };
+    std::size_t stepStart = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request[0]);
+        stepStart = received.size();
+        xwin(step.request);
+        ASSERT_TRUE(pumpUntil("WM_SIZE of the " + step.request[0], stepStart, sizeIs(step.sizeKind, step.size)));
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, step.clientWidth);
+        EXPECT_EQ(client.bottom, step.clientHeight);
+        EXPECT_EQ(IsIconic(window), step.iconic);
+    }
+    // What the server exposes again is painted again, maybe in the batch
+    // that brought the restore's WM_SIZE.
+    EXPECT_TRUE(pumpUntil("WM_PAINT after the restore", stepStart,
+                          [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
+
+    const std::size_t closeStart = received.size();
+    xwin({"close", id});
+    EXPECT_TRUE(pumpUntil("WM_SYSCOMMAND SC_CLOSE", closeStart,
+                          [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
+    EXPECT_NE(lastOf(WM_CLOSE), nullptr);
+    EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
+}
+
+// As xdotool windowclose does: the window ends as DestroyWindow ends it, and
+// what was asked of it meanwhile fails quietly instead of ending the process.
+TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
+{
+    const GlWindow gl = createGl();
+    ASSERT_TRUE(gl.ready()) << gl.failure();
+    settle();
+    HWND window = gl.window();
+    HDC dc = gl.dc();
+    ASSERT_TRUE(SwapBuffers(dc));
+
+    const std::size_t start = received.size();
+    xwin({"destroy", xId()});
+    // Drawn on the destroyed window before the layer knows it is gone.
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(dc);
+    ASSERT_TRUE(pumpUntil("WM_NCDESTROY after the X window was destroyed", start,
+                          [](const Received& r) { return r.message == WM_NCDESTROY; }));
+    EXPECT_NE(lastOf(WM_DESTROY), nullptr);
+    SetLastError(ERROR_SUCCESS);
+    RECT rect;
+    EXPECT_FALSE(GetClientRect(window, &rect));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
+    EXPECT_TRUE(wglDeleteContext(gl.context()));
+}
+
+TEST_F(Winport, ExposedAreasArePainted)
+{
+    HWND window = createShown();
+    received.clear();
+    // The server exposes the window as if it had been uncovered, without
+    // covering the windows of other tests.
+    XClearArea(winport::testing::display(), winport::testing::xWindowOf(window), 0, 0, 0, 0, True);
+    EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
+                          [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
+    const std::size_t first = received.size();
+    settle();
+    EXPECT_EQ(messagesSince(first), std::vector<UINT>{}) << "painted once, then valid";
+}
+
+TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
+{
+    struct Case {
+        int stockBrush;
+        LRESULT erased;
+        unsigned long grey;  // of the pixel afterwards, the default visual's 8 bits per channel
+    };
+    const Case cases[] = {{WHITE_BRUSH, 1, 0xff}, {GRAY_BRUSH, 1, 0x80}, {BLACK_BRUSH, 1, 0x00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stockBrush);
+        const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
+        ASSERT_NE(registerPlainClass(name.c_str(), c.stockBrush), 0);
+        HWND window = createPlain(name.c_str());
+        ASSERT_NE(window, nullptr);
+        keepOffScreen(window);
+        ShowWindow(window, SW_SHOW);
+        settle();
+        // Something else drawn there first, which erasing must cover.
+        Display* display = winport::testing::display();
+        const ::Window xWindow = winport::testing::xWindowOf(window);
+        GC gc = XCreateGC(display, xWindow, 0, nullptr);
+        XSetForeground(display, gc, 0x123456);
+        XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
+        XFreeGC(display, gc);
+        EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), c.erased);
+        XImage* image = XGetImage(display, xWindow, 10, 10, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, c.grey * 0x010101);
+        XDestroyImage(image);
+    }
+    // No brush, no erasing: the window procedure has to do it.
+    ASSERT_NE(registerPlainClass(L"no brush", -1), 0);
+    HWND window = createPlain(L"no brush");
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
+}
+
+}  // namespace
+}  // namespace talo::test
