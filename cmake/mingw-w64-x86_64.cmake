@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
-#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows     (CMakePresets.json)
 # The posix-threads variant of the compiler: GCC 12's win32 variant has no
 # std::mutex, which GoogleTest needs.
 set(CMAKE_SYSTEM_NAME Windows)

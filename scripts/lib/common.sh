@@ -8,13 +8,13 @@ die() {
 }
 
 # Builds the targets $3... of the sources in $1 in the folder $2; an existing
-# folder keeps its own configuration, a new one is a release build.
+# folder keeps its own configuration, a new one is a release build (the
+# release preset).
 build_release() {
   local root=$1 build=$2
   shift 2
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null ||
-      die "cmake configure failed"
+    cmake -S "$root" --preset release -B "$build" >/dev/null || die "cmake configure failed"
   fi
   cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null || die "build failed"
 }

@@ -39,8 +39,7 @@ test_windows() {
   build=$(realpath -m "$2")
   [ -z "${3:-}" ] || linux_build=$(realpath -m "$3")
   install_missing "${WINDOWS_PACKAGES[@]}"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/$WINDOWS_TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
+  cmake -S "$root" --preset windows -B "$build" -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
     die "Windows cmake configure failed"
   cmake --build "$build" -j "$(nproc)" || die "Windows build failed"
   make_wine_prefix "$build/wineprefix"
