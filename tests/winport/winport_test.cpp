@@ -820,7 +820,8 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     std::optional<int> status;
     const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
     while (!(status = capture.wait(0))) {
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "xwin capture did not end within " << waitLimit.count() << " s";
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+            << "xwin capture did not end within " << waitLimit.count() << " s";
         pump();
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(SwapBuffers(dc));
@@ -842,10 +843,7 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     EXPECT_TRUE(wglDeleteContext(context));
 }
 
-// A window of a class of its own that default processing alone serves, in
-// a death test's child: it needs the layer without a display connection yet,
-// which only a process of its own has ("threadsafe" runs the binary afresh
-// instead of forking this one).
+// A window of a class of its own that default processing alone serves.
 HWND createPlainWindow(const wchar_t* name)
 {
     WNDCLASSEXW windowClass = {};
@@ -857,6 +855,9 @@ HWND createPlainWindow(const wchar_t* name)
                            nullptr, nullptr, nullptr);
 }
 
+// The layer opening its display: each death test's child needs the layer
+// without a connection yet, which a child forked from this process, after
+// the cases before, does not have; "threadsafe" runs the binary afresh.
 class WinportConnection : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
