@@ -885,8 +885,9 @@ TEST_F(WinportConnection, ALostServerEndsTheProcessWithOneLine)
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
 }
 
-// A display whose server resets every connection while setting it up, as a
-// busy one now and then does: the layer tries five times, then says why.
+// A display whose server resets every connection while setting it up, as
+// one does while it resets itself after its last client left: the layer
+// tries five times, then says why.
 TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
 {
     EXPECT_EXIT(
