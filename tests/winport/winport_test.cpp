@@ -922,7 +922,8 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     std::optional<int> status;
     const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
     while (!(status = capture.wait(0))) {
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "xwin capture did not end within " << waitLimit.count() << " s";
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+            << "xwin capture did not end within " << waitLimit.count() << " s";
         pump();
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(SwapBuffers(dc));
@@ -944,10 +945,7 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     EXPECT_TRUE(wglDeleteContext(context));
 }
 
-// A window of a class of its own that default processing alone serves, in
-// a death test's child: it needs the layer without a display connection yet,
-// which only a process of its own has ("threadsafe" runs the binary afresh
-// instead of forking this one).
+// A window of a class of its own that default processing alone serves.
 HWND createPlainWindow(const wchar_t* name)
 {
     WNDCLASSEXW windowClass = {};
@@ -959,6 +957,9 @@ HWND createPlainWindow(const wchar_t* name)
                            nullptr, nullptr, nullptr);
 }
 
+// The layer opening its display: each death test's child needs the layer
+// without a connection yet, which a child forked from this process, after
+// the cases before, does not have; "threadsafe" runs the binary afresh.
 class WinportConnection : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -986,8 +987,9 @@ TEST_F(WinportConnection, ALostServerEndsTheProcessWithOneLine)
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
 }
 
-// A display whose server resets every connection while setting it up, as a
-// busy one now and then does: the layer tries five times, then says why.
+// A display whose server resets every connection while setting it up, as
+// one does while it resets itself after its last client left: the layer
+// tries five times, then says why.
 TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
 {
     EXPECT_EXIT(

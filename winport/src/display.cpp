@@ -39,9 +39,10 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
     _exit(1);
 }
 
-// A server that many clients connect to at the same moment (tests side by
-// side) now and then resets a connection while setting it up; the next try
-// gets through. A display that is not there fails at once, with another error.
+// An X server resets itself when its last client leaves (unless started
+// with -noreset) and resets the connections that arrive meanwhile; the next
+// try gets through. A display that is not there fails at once, with another
+// error.
 Display* openDisplay()
 {
     constexpr int tries = 5;
