@@ -1,7 +1,6 @@
 # The Windows build of the same sources: cross-compiled with mingw-w64 and
 # tested under Wine. Source it after common.sh; it defines functions only.
 
-
 # Runs a Wine tool in the prefix $1 with nothing that could wait for a person:
 # no debug chatter, and no Mono or Gecko installer dialog; and without address
 # randomization, as the toolchain file runs Wine and for the same reason.
