@@ -16,6 +16,7 @@
 #include <sys/un.h>
 
 #include "internal.h"
+#include "x11_platform.h"
 #include "off_screen.h"
 #include "shell_request.h"
 
@@ -520,7 +521,7 @@ TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
                                   CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     Display* display = winport::existingConnection()->display;
-    const ::Window xWindow = winport::findWindow(window)->xWindow;
+    const ::Window xWindow = winport::findWindow(window)->backend->xWindow;
     auto property = [&](const char* name) {
         Atom type = None;
         int format = 0;
@@ -635,7 +636,7 @@ TEST_F(Winport, ExposedAreasArePainted)
     received.clear();
     // The server exposes the window as if it had been uncovered, without
     // covering the windows of other tests.
-    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->xWindow, 0, 0, 0, 0, True);
+    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->backend->xWindow, 0, 0, 0, 0, True);
     EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
@@ -663,7 +664,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         settle();
         // Something else drawn there first, which erasing must cover.
         Display* display = winport::existingConnection()->display;
-        const ::Window xWindow = winport::findWindow(window)->xWindow;
+        const ::Window xWindow = winport::findWindow(window)->backend->xWindow;
         GC gc = XCreateGC(display, xWindow, 0, nullptr);
         XSetForeground(display, gc, 0x123456);
         XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
@@ -879,7 +880,7 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     PIXELFORMATDESCRIPTOR pfd = shellRequest();
     const int format = ChoosePixelFormat(dc, &pfd);
     Display* display = winport::existingConnection()->display;
-    XDestroyWindow(display, winport::findWindow(window)->xWindow);
+    XDestroyWindow(display, winport::findWindow(window)->backend->xWindow);
     XSync(display, False);
     errorsSeenByTheProgram = 0;
     XSetErrorHandler(programErrorHandler);
