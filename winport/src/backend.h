@@ -22,6 +22,7 @@ struct BackendContext;
 // How many windows can live at once, in the core's table and the backend's.
 constexpr unsigned maxWindows = 64;
 
+// In pixels.
 struct ScreenSize {
     int width;
     int height;
@@ -63,9 +64,9 @@ std::string nameForMessages();
 BackendWindow* createWindow(const WindowRequest& request);
 // Frees the window's resources, first making no context current if `releaseContext` (one draws on it).
 void destroyWindow(BackendWindow& window, bool releaseContext);
-// Gives the window a new client size (the answer to WM_NCCALCSIZE); no notification follows.
+// Gives the window the client size WM_NCCALCSIZE answered, which the core has already.
 void resizeWindow(BackendWindow& window, int width, int height);
-// Shows the window; the window system's first repaint request after it is dropped, as ShowWindow paints.
+// Shows the window; its first repaint request after that is dropped: ShowWindow has invalidated it already.
 void showWindow(BackendWindow& window);
 // Hides the window.
 void hideWindow(BackendWindow& window);

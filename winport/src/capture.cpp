@@ -14,7 +14,7 @@
 // so the program ends before a window shows, with the status it gives a
 // missing window (the demo: 1). A frame that cannot be written surfaces in
 // SwapBuffers, whose result programs ignore, so the layer ends the process
-// with status 1 itself, as it does when the X connection is lost.
+// with status 1 itself, as it does when the window system is lost.
 #include "internal.h"
 
 #include <fcntl.h>
