@@ -54,15 +54,13 @@ unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
 // for no mask.
 unsigned maskShift(unsigned long mask);
 
-}  // namespace winport
+// ---- Windows and contexts on X (x11_window.cpp, glx_context.cpp) ----
 
-// ---- A window's X side (x11_window.cpp) ----
-
-struct winport::BackendWindow {
-    HWND handle;        // the core's window; nullptr for a free entry
+struct BackendWindow {
+    HWND handle;         // the core's window; nullptr for a free entry
     int backgroundGrey;  // of the class brush, -1 for none
-    ::Window xWindow;   // top level; its X size is the client area
-    ::Window glWindow;  // child over the client area, of the pixel format's visual
+    ::Window xWindow;    // top level; its X size is the client area
+    ::Window glWindow;   // child over the client area, of the pixel format's visual
     // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
     // a drawable only when the drawable is a GLX one destroyed as such.
     GLXWindow glDrawable;
@@ -73,11 +71,9 @@ struct winport::BackendWindow {
     bool absorbGlExpose;
 };
 
-struct winport::BackendContext {
+struct BackendContext {
     GLXContext context;
 };
-
-namespace winport {
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
