@@ -1,7 +1,7 @@
 // XOpenDisplay for the X test client and its test, tried again when the
 // server resets the connection while setting it up, as Xvfb now and then does
 // with many clients connecting and leaving at once (tests side by side); the
-// layer does the same for its own connection (winport/src/display.cpp).
+// layer does the same for its own connection (winport/src/x11_connection.cpp).
 #pragma once
 
 #include <X11/Xlib.h>

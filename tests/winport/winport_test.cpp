@@ -299,6 +299,23 @@ TEST_F(Winport, CreationRefusedByTheWindowProcedureGivesNoWindow)
     EXPECT_EQ(UnregisterClassW(className, GetModuleHandleW(nullptr)), TRUE) << "no window was left behind";
 }
 
+// A window is held in the layer's table and in its backend's: both give it
+// back when it goes, destroyed or refused, so windows made one after another
+// never run out.
+TEST_F(Winport, WindowsMadeAndEndedInTurnNeverRunOut)
+{
+    for (unsigned i = 0; i < 2 * winport::maxWindows; ++i) {
+        SCOPED_TRACE(i);
+        HWND window = create();
+        ASSERT_NE(window, nullptr) << "error " << GetLastError();
+        ASSERT_TRUE(DestroyWindow(window));
+        refusedMessage = WM_NCCREATE;
+        refusal = FALSE;
+        ASSERT_EQ(create(), nullptr);
+        refusedMessage = WM_NULL;
+    }
+}
+
 // ---- The queue ----
 
 TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)

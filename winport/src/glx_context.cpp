@@ -56,7 +56,8 @@ BackendContext* backend::createContext(int format)
 {
     Display* display = connectedDisplay();
     XErrorTrap trap(display);
-    const int renderType = describedFormat(format).description.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
+    const bool rgba = describedFormat(format).description.iPixelType == PFD_TYPE_RGBA;
+    const int renderType = rgba ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
     const GLXContext glx = glXCreateNewContext(display, configOf(format), renderType, nullptr, True);
     if (trap.failed() || !glx) {
         if (glx)

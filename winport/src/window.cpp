@@ -185,6 +185,7 @@ void validate(WindowData& window)
     --window.queue->windowsToPaint;
 }
 
+// What the backend tells of a window; a handle no longer a window's is let be.
 void notifyResized(HWND handle, int width, int height)
 {
     WindowData* window = findWindow(handle);
