@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include "internal.h"
+#include "x11_platform.h"
 #include "ratio_reporter.h"
 
 #include <cstdio>
@@ -47,7 +48,7 @@ Layer setUp()
         !wglMakeCurrent(layer.dc, wglCreateContext(layer.dc)))
         return layer;
     layer.display = winport::existingConnection()->display;
-    layer.drawable = winport::windowOfDC(layer.dc)->glDrawable;
+    layer.drawable = winport::windowOfDC(layer.dc)->backend->glDrawable;
     XSync(layer.display, False);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -9,6 +9,7 @@
 
 #include "heap_counter.h"
 #include "internal.h"
+#include "x11_platform.h"
 #include "off_screen.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ TEST_F(Allocations, SwapBuffersAllocatesWhatTheBareGlxSwapDoes)
 {
     constexpr int frames = 200;
     Display* display = winport::existingConnection()->display;
-    const GLXDrawable drawable = winport::windowOfDC(dc)->glDrawable;
+    const GLXDrawable drawable = winport::windowOfDC(dc)->backend->glDrawable;
     std::vector<std::size_t> ours, bare;
     for (int i = 0; i < frames; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

@@ -10,10 +10,11 @@
 #include <X11/extensions/Xcomposite.h>
 
 #include "internal.h"
+#include "x11_platform.h"
 
 inline void keepOffScreen(HWND window)
 {
     Display* display = winport::existingConnection()->display;
-    XCompositeRedirectWindow(display, winport::findWindow(window)->xWindow, CompositeRedirectAutomatic);
+    XCompositeRedirectWindow(display, winport::findWindow(window)->backend->xWindow, CompositeRedirectAutomatic);
     XSync(display, False);
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "internal.h"
+#include "x11_platform.h"
 
 #include <atomic>
 #include <chrono>
@@ -231,8 +232,8 @@ TEST_F(Queue, CloseRequestsFoldIntoOnePerWindowAfterPostedMessagesAndQuit)
     ASSERT_NE(second, nullptr);
     Display* windowManager = XOpenDisplay(nullptr);
     ASSERT_NE(windowManager, nullptr);
-    sendCloseRequests(windowManager, winport::findWindow(first)->xWindow, 10000);
-    sendCloseRequests(windowManager, winport::findWindow(second)->xWindow, 1);
+    sendCloseRequests(windowManager, winport::findWindow(first)->backend->xWindow, 10000);
+    sendCloseRequests(windowManager, winport::findWindow(second)->backend->xWindow, 1);
     XSync(windowManager, False);
     XCloseDisplay(windowManager);
     // Our connection's answer comes after the events sent before it.

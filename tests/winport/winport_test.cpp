@@ -16,6 +16,7 @@
 #include <sys/un.h>
 
 #include "internal.h"
+#include "x11_platform.h"
 #include "off_screen.h"
 #include "shell_request.h"
 
@@ -298,6 +299,23 @@ TEST_F(Winport, CreationRefusedByTheWindowProcedureGivesNoWindow)
     EXPECT_EQ(UnregisterClassW(className, GetModuleHandleW(nullptr)), TRUE) << "no window was left behind";
 }
 
+// A window is held in the layer's table and in its backend's: both give it
+// back when it goes, destroyed or refused, so windows made one after another
+// never run out.
+TEST_F(Winport, WindowsMadeAndEndedInTurnNeverRunOut)
+{
+    for (unsigned i = 0; i < 2 * winport::maxWindows; ++i) {
+        SCOPED_TRACE(i);
+        HWND window = create();
+        ASSERT_NE(window, nullptr) << "error " << GetLastError();
+        ASSERT_TRUE(DestroyWindow(window));
+        refusedMessage = WM_NCCREATE;
+        refusal = FALSE;
+        ASSERT_EQ(create(), nullptr);
+        refusedMessage = WM_NULL;
+    }
+}
+
 // ---- The queue ----
 
 TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)
@@ -520,7 +538,7 @@ TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
                                   CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     Display* display = winport::existingConnection()->display;
-    const ::Window xWindow = winport::findWindow(window)->xWindow;
+    const ::Window xWindow = winport::findWindow(window)->backend->xWindow;
     auto property = [&](const char* name) {
         Atom type = None;
         int format = 0;
@@ -635,7 +653,7 @@ TEST_F(Winport, ExposedAreasArePainted)
     received.clear();
     // The server exposes the window as if it had been uncovered, without
     // covering the windows of other tests.
-    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->xWindow, 0, 0, 0, 0, True);
+    XClearArea(winport::existingConnection()->display, winport::findWindow(window)->backend->xWindow, 0, 0, 0, 0, True);
     EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
@@ -663,7 +681,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         settle();
         // Something else drawn there first, which erasing must cover.
         Display* display = winport::existingConnection()->display;
-        const ::Window xWindow = winport::findWindow(window)->xWindow;
+        const ::Window xWindow = winport::findWindow(window)->backend->xWindow;
         GC gc = XCreateGC(display, xWindow, 0, nullptr);
         XSetForeground(display, gc, 0x123456);
         XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
@@ -879,7 +897,7 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     PIXELFORMATDESCRIPTOR pfd = shellRequest();
     const int format = ChoosePixelFormat(dc, &pfd);
     Display* display = winport::existingConnection()->display;
-    XDestroyWindow(display, winport::findWindow(window)->xWindow);
+    XDestroyWindow(display, winport::findWindow(window)->backend->xWindow);
     XSync(display, False);
     errorsSeenByTheProgram = 0;
     XSetErrorHandler(programErrorHandler);

@@ -1,5 +1,5 @@
 // The X connection, its atoms, and the errors of windows another client destroyed.
-#include "internal.h"
+#include "x11_platform.h"
 
 #include <X11/cursorfont.h>
 
@@ -107,6 +107,16 @@ Connection* connection()
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
         c.glxFirstError = firstError;
     return &c;
+}
+
+std::string backend::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
+
+bool backend::connect() { return connection() != nullptr; }
+
+ScreenSize backend::screenSize()
+{
+    const Connection& c = openConnection();
+    return {DisplayWidth(c.display, c.screen), DisplayHeight(c.display, c.screen)};
 }
 
 unsigned maskShift(unsigned long mask)
