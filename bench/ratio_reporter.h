@@ -3,8 +3,7 @@
 // repetitions the mean is taken. The goals also go into the report's context
 // ("goal LABEL": "OURS / REFERENCE <= GOAL"), where bench/run reads them from
 // the JSON output.
-#ifndef TALO_BENCH_RATIO_REPORTER_H
-#define TALO_BENCH_RATIO_REPORTER_H
+#pragma once
 
 #include <benchmark/benchmark.h>
 
@@ -74,5 +73,3 @@ inline int runBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
     benchmark::Shutdown();
     return 0;
 }
-
-#endif

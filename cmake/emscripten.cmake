@@ -1,6 +1,6 @@
 # Builds the portable tests for WebAssembly with Emscripten (Debian's
 # emscripten) and runs them under Node:
-#   cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake
+#   cmake --preset web     (CMakePresets.json)
 # Emscripten's own toolchain file does the compiling; this one finds it and
 # makes Node, with the flags the loader needs, the runner of ctest and of
 # gtest_discover_tests.

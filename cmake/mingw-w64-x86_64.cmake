@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
-#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows     (CMakePresets.json)
 # The posix-threads variant of the compiler: GCC 12's win32 variant has no
 # std::mutex, which GoogleTest needs.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -22,9 +22,15 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # ctest and gtest_discover_tests run the .exe files through Wine, in a prefix
 # of the build's own (scripts/lib/windows.sh makes it unattended first).
+# Debian's Wine has no preloader to keep the low address space free: with
+# address randomization the loader's heap lands anywhere in the gigabyte
+# above it, now and then on the page Wine maps its shared user data at, and
+# that start fails at once with no output. setarch -R turns randomization off
+# for Wine and the processes it starts, so the heap always lies below.
 find_program(TALO_WINE wine)
 if(TALO_WINE)
+  find_program(TALO_SETARCH setarch REQUIRED)
   set(TALO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the Windows binaries run in")
   set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${TALO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${TALO_WINE})
+    ${TALO_SETARCH} -R env WINEPREFIX=${TALO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${TALO_WINE})
 endif()

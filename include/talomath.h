@@ -7,8 +7,7 @@
 // the compiler. Each vector operator rounds each component, so a chain of
 // them rounds after every step. The build must not contract a*b+c into a
 // fused multiply-add (see include/CMakeLists.txt).
-#ifndef TALOMATH_H
-#define TALOMATH_H
+#pragma once
 
 #include <cassert>
 #include <cmath>
@@ -407,5 +406,3 @@ inline void toAxisAngle(const Matrix4& m, Vector3& axis, float& angle)
                    static_cast<float>((m20 - m02) / s),
                    static_cast<float>((m01 - m10) / s));
 }
-
-#endif

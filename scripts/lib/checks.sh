@@ -13,8 +13,7 @@ LEAK_SUPPRESSIONS=scripts/lib/lsan_suppressions.txt
 test_sanitized() {
   local root=$1 build=$2
   install_missing "${BUILD_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_SANITIZE=ON >/dev/null ||
-    die "cmake configure failed (sanitizer build)"
+  cmake -S "$root" --preset sanitize -B "$build" >/dev/null || die "cmake configure failed (sanitizer build)"
   cmake --build "$build" -j "$(nproc)" || die "build failed (sanitizer build)"
   start_xvfb
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=86

@@ -8,13 +8,13 @@ die() {
 }
 
 # Builds the targets $3... of the sources in $1 in the folder $2; an existing
-# folder keeps its own configuration, a new one is a release build.
+# folder keeps its own configuration, a new one is a release build (the
+# release preset).
 build_release() {
   local root=$1 build=$2
   shift 2
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null ||
-      die "cmake configure failed"
+    cmake -S "$root" --preset release -B "$build" >/dev/null || die "cmake configure failed"
   fi
   cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null || die "build failed"
 }
@@ -79,13 +79,15 @@ XVFB_SCREEN_DEFAULT=1280x1024x24
 # Starts Xvfb on a free display number (it picks one itself) with the screen
 # TALO_XVFB_SCREEN (default above) and the extra arguments given, exports
 # DISPLAY, XVFB_PID and TALO_XVFB_SCREEN (the X servers the tests start take
-# the same screen), and stops it when the shell exits.
+# the same screen), and stops it when the shell exits. -noreset: by default
+# the server resets each time its last client leaves, and resets the
+# connections that arrive meanwhile.
 start_xvfb() {
   local fifo screen=${TALO_XVFB_SCREEN:-$XVFB_SCREEN_DEFAULT}
   [[ $screen =~ ^[0-9]+x[0-9]+x[0-9]+$ ]] || die "TALO_XVFB_SCREEN must be WIDTHxHEIGHTxDEPTH, not \"$screen\""
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number=""
   read -r -t 20 number <"$fifo" || true

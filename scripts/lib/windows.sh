@@ -1,14 +1,13 @@
 # The Windows build of the same sources: cross-compiled with mingw-w64 and
 # tested under Wine. Source it after common.sh; it defines functions only.
 
-WINDOWS_TOOLCHAIN=cmake/mingw-w64-x86_64.cmake
-
 # Runs a Wine tool in the prefix $1 with nothing that could wait for a person:
-# no debug chatter, and no Mono or Gecko installer dialog.
+# no debug chatter, and no Mono or Gecko installer dialog; and without address
+# randomization, as the toolchain file runs Wine and for the same reason.
 wine_in_prefix() {
   local prefix=$1
   shift
-  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "$@"
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" setarch -R "$@"
 }
 
 # Makes the Wine prefix $1 unless it is there already, and waits until Wine
@@ -39,8 +38,7 @@ test_windows() {
   build=$(realpath -m "$2")
   [ -z "${3:-}" ] || linux_build=$(realpath -m "$3")
   install_missing "${WINDOWS_PACKAGES[@]}"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/$WINDOWS_TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
+  cmake -S "$root" --preset windows -B "$build" -DTALO_WINEPREFIX="$build/wineprefix" >/dev/null ||
     die "Windows cmake configure failed"
   cmake --build "$build" -j "$(nproc)" || die "Windows build failed"
   make_wine_prefix "$build/wineprefix"

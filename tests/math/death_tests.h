@@ -2,8 +2,7 @@
 // start under WebAssembly. There EXPECT_DEATH does not compile and
 // EXPECT_DEATH_IF_SUPPORTED passes without running anything, so a death test
 // begins with TALO_SKIP_WITHOUT_DEATH_TESTS() to show up as skipped instead.
-#ifndef TALO_TESTS_DEATH_TESTS_H
-#define TALO_TESTS_DEATH_TESTS_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -19,5 +18,3 @@ inline constexpr bool taloHasDeathTests = false;
             GTEST_SKIP() << "death test not run: GoogleTest cannot start a child process here";     \
         }                                                                                           \
     } while (false)
-
-#endif

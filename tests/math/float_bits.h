@@ -1,8 +1,7 @@
 // Bit-level comparisons for the math tests: pinned results are compared as
 // bit patterns (so -0 and 0, and NaN payloads, are told apart), the rest in
 // units in the last place.
-#ifndef TALO_TESTS_FLOAT_BITS_H
-#define TALO_TESTS_FLOAT_BITS_H
+#pragma once
 
 #include "talomath.h"
 
@@ -102,5 +101,3 @@ inline ::testing::AssertionResult sameBits(const Vector3& actual, const Vector3&
     }
     return ::testing::AssertionSuccess();
 }
-
-#endif

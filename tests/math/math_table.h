@@ -1,7 +1,6 @@
 // A table of results of the math header, computed by the same source
 // compiled at two optimisation levels.
-#ifndef TALO_TESTS_MATH_TABLE_H
-#define TALO_TESTS_MATH_TABLE_H
+#pragma once
 
 #include <cstddef>
 
@@ -13,5 +12,3 @@ struct MathTable {
 
 MathTable mathTableAtO0();
 MathTable mathTableAtO2();
-
-#endif

@@ -37,8 +37,9 @@ void expectSamePixels(const image::Image& actual, const image::Image& expected)
 TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
 {
     const std::string out = tempPath("run");
-    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY", buildFolder}, 240);
-    ASSERT_EQ(run.status, 0) << run.errors;
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY", buildFolder}, 45);
+    ASSERT_TRUE(run.status.has_value()) << "scripts/run did not end within 45 s";
+    ASSERT_EQ(*run.status, 0) << run.errors;
     EXPECT_NE(run.output.find("wrote " + out + "/demo.gif\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("wrote " + out + "/demo.png\n"), std::string::npos) << run.output;
     EXPECT_NE(run.errors.find("capturing frames: 87/87\n"), std::string::npos) << run.errors;
@@ -74,8 +75,8 @@ TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
     ASSERT_FALSE(withoutGlx.display().empty());
     const std::string out = tempPath("run");
     const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out},
-                                  {"DISPLAY=" + withoutGlx.display(), buildFolder}, 120);
-    ASSERT_TRUE(run.status.has_value());
+                                  {"DISPLAY=" + withoutGlx.display(), buildFolder}, 45);
+    ASSERT_TRUE(run.status.has_value()) << "scripts/run did not end within 45 s";
     EXPECT_NE(*run.status, 0);
     EXPECT_NE(run.errors.find("offers no GLX"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("run: the demo failed with status 2\n"), std::string::npos) << run.errors;
@@ -106,7 +107,7 @@ TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
     ASSERT_FALSE(desktop.display().empty());
     ASSERT_EQ(setenv("DISPLAY", desktop.display().c_str(), 1), 0);
     Process run({TALO_RUN_SCRIPT}, {buildFolder});
-    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "60"});
+    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "10"});
     ASSERT_FALSE(id.empty()) << run.errors();
     xwin({"close", id});
     const std::optional<int> status = run.wait(10);

@@ -132,8 +132,10 @@ XServer::XServer(const std::vector<std::string>& extraArguments)
         return;
     }
     // -displayfd picks a free display number and writes it to the pipe, so
-    // servers of parallel tests never collide.
-    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    // servers of parallel tests never collide. -noreset: by default the server
+    // resets whenever its last client leaves, and resets the connections
+    // that arrive meanwhile.
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
     // The screen of the scripts' Xvfb (scripts/lib/common.sh), else Xvfb's own default.
     const char* screen = std::getenv("TALO_XVFB_SCREEN");
     if (screen && *screen)

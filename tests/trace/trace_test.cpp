@@ -69,31 +69,38 @@ void parseLine(const std::string& line, Trace& trace)
     }
 }
 
+// How long one run may take, from its start to its end: many times what
+// Wine's first start in a prefix takes, and both runs within ctest's timeout.
+constexpr std::chrono::seconds runLimit(20);
+
 // Runs the program on the display given, closes its window as a window
 // manager would once it says it waits for that, and reads what it printed.
-// Wine's first start in a prefix takes a while, hence the long timeouts.
 Trace runTrace(const std::vector<std::string>& command, std::vector<std::string> environment,
     const std::string& display)
 {
     Trace trace;
     environment.push_back("DISPLAY=" + display);
     talo::test::Process program(command, environment);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string limit = std::to_string(runLimit.count()) + " s";
+    const auto giveUp = std::chrono::steady_clock::now() + runLimit;
     while (program.output().find("wmclose wait") == std::string::npos && !program.wait(0.01)) {
         if (std::chrono::steady_clock::now() > giveUp) {
-            trace.problems.push_back("never waited to be closed");
+            trace.problems.push_back("did not wait to be closed within " + limit);
             return trace;
         }
     }
     const std::string window = talo::test::xwin(
-        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "10"},
+        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "5"},
         {"DISPLAY=" + display});
     if (!window.empty()) {
         talo::test::xwin({"close", window}, {"DISPLAY=" + display});
     }
-    const std::optional<int> status = program.wait(30);
-    if (status != 0) {
-        trace.problems.push_back("exit status " + (status ? std::to_string(*status) : std::string("none")));
+    const std::chrono::duration<double> left = giveUp - std::chrono::steady_clock::now();
+    const std::optional<int> status = program.wait(std::max(left.count(), 1.0));
+    if (!status) {
+        trace.problems.push_back("did not end within " + limit + " of its start");
+    } else if (*status != 0) {
+        trace.problems.push_back("exit status " + std::to_string(*status));
     }
     std::string output = program.output();
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());

@@ -15,10 +15,12 @@ inline std::string windowsBuildDir()
     return dir ? dir : "";
 }
 
-// The command running a program of that tree, given by its path inside it.
+// The command running a program of that tree, given by its path inside it;
+// without address randomization, which now and then makes Wine fail to start
+// (cmake/mingw-w64-x86_64.cmake says why).
 inline std::vector<std::string> underWine(const std::string& program)
 {
-    return {"/usr/bin/env", "wine", windowsBuildDir() + "/" + program};
+    return {"/usr/bin/env", "setarch", "-R", "wine", windowsBuildDir() + "/" + program};
 }
 
 // The tree's own prefix, nothing on stderr from Wine itself, and no installer

@@ -23,10 +23,7 @@
 namespace talo::test {
 namespace {
 
-// A window of a class of its own that default processing alone serves, in
-// a death test's child: it needs the layer without a display connection yet,
-// which only a process of its own has ("threadsafe" runs the binary afresh
-// instead of forking this one).
+// A window of a class of its own that default processing alone serves.
 HWND createPlainWindow(const wchar_t* name)
 {
     WNDCLASSEXW windowClass = {};
@@ -38,6 +35,9 @@ HWND createPlainWindow(const wchar_t* name)
                            windowHeight, nullptr, nullptr, nullptr, nullptr);
 }
 
+// The layer opening its display: each death test's child needs the layer
+// without a connection yet, which a child forked from this process, after
+// the cases before, does not have; "threadsafe" runs the binary afresh.
 class WinportConnection : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -65,8 +65,9 @@ TEST_F(WinportConnection, ALostServerEndsTheProcessWithOneLine)
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
 }
 
-// A display whose server resets every connection while setting it up, as a
-// busy one now and then does: the layer tries five times, then says why.
+// A display whose server resets every connection while setting it up, as
+// one does while it resets itself after its last client left: the layer
+// tries five times, then says why.
 TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
 {
     EXPECT_EXIT(

@@ -261,7 +261,8 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     std::optional<int> status;
     const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
     while (!(status = capture.wait(0))) {
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "xwin capture did not end within " << waitLimit.count() << " s";
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+            << "xwin capture did not end within " << waitLimit.count() << " s";
         pump();
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(SwapBuffers(dc));

@@ -1,8 +1,10 @@
 // The messages of a window's creation, showing, painting and closing, in the
-// order Windows sends them, and a window procedure refusing its creation.
+// order Windows sends them, a window procedure refusing its creation, and
+// windows made and ended in turn.
 #include "winport_fixture.h"
 
 #include "window_size.h"
+#include "winport_testing.h"
 
 #include <functional>
 #include <vector>
@@ -90,6 +92,23 @@ TEST_F(Winport, CreationRefusedByTheWindowProcedureGivesNoWindow)
     }
     refusedMessage = WM_NULL;
     EXPECT_EQ(UnregisterClassW(className, GetModuleHandleW(nullptr)), TRUE) << "no window was left behind";
+}
+
+// A window is held in the layer's table and in its backend's: both give it
+// back when it goes, destroyed or refused, so windows made one after another
+// never run out.
+TEST_F(Winport, WindowsMadeAndEndedInTurnNeverRunOut)
+{
+    for (unsigned i = 0; i < 2 * winport::testing::maxWindows(); ++i) {
+        SCOPED_TRACE(i);
+        HWND window = create();
+        ASSERT_NE(window, nullptr) << "error " << GetLastError();
+        ASSERT_TRUE(DestroyWindow(window));
+        refusedMessage = WM_NCCREATE;
+        refusal = FALSE;
+        ASSERT_EQ(create(), nullptr);
+        refusedMessage = WM_NULL;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // handler it found in place.
 #include <gtest/gtest.h>
 
-#include "x_error_trap.h"
+#include "x11_error_trap.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,6 @@
 // xwin: finds, closes, resizes, iconifies, restores, measures and reads back
 // top-level X windows, doing what a window manager would do on a server that
 // runs none (Xvfb).
-#include "open_display.h"
 #include "talo_image.h"
 
 #include <X11/Xatom.h>
@@ -83,7 +82,7 @@ struct Connection {
 #undef XWIN_ATOM_MEMBER
 
   Connection() {
-    display = talo::test::openDisplay();
+    display = XOpenDisplay(nullptr);
     if (!display) {
       const char* name = std::getenv("DISPLAY");
       fail(std::string("cannot open display \"") + (name ? name : "") + "\"");

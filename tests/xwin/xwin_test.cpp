@@ -12,8 +12,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "open_display.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +46,7 @@ std::string uniqueTitle(const std::string& base) {
 class Xwin : public ::testing::Test {
  protected:
   void SetUp() override {
-    display = talo::test::openDisplay();
+    display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "these tests need an X server in DISPLAY";
   }
   void TearDown() override {

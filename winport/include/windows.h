@@ -1,6 +1,7 @@
 // The part of the Win32 API (user32, gdi32, opengl32's WGL) that our programs
-// and their tests use, declared for Linux, where winport implements it on Xlib
-// and GLX. Names, values and field orders are those of Win32.
+// and their tests use, declared for Linux, where winport implements it on a
+// window system backend (Xlib and GLX so far). Names, values and field orders
+// are those of Win32.
 //
 // Data model: Windows keeps 32-bit DWORD, UINT, LONG and BOOL on 64-bit
 // systems (LLP64), so they are fixed-width here too; WPARAM, LPARAM, LRESULT
@@ -318,8 +319,9 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HGDIOBJ WINAPI GetStockObject(int object);
 
 // Windows. Only top-level windows: a parent fails with ERROR_INVALID_PARAMETER.
-// Without an X display CreateWindowExW fails with ERROR_DEVICE_NOT_CONNECTED,
-// with bad TALO_CAPTURE_* settings (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
+// Without its window system (on X, the display) CreateWindowExW fails with
+// ERROR_DEVICE_NOT_CONNECTED, with bad TALO_CAPTURE_* settings
+// (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);
@@ -351,14 +353,14 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg);
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 
-// Pixel formats: the GLX framebuffer configs that can draw to a window.
+// Pixel formats: those of the window system that draw to a window (on X, GLX framebuffer configs).
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request);
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR description);
 int WINAPI GetPixelFormat(HDC dc);
 BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* description);
 BOOL WINAPI SwapBuffers(HDC dc);
 
-// WGL on GLX contexts.
+// WGL on the window system's GL contexts (on X, GLX ones).
 HGLRC WINAPI wglCreateContext(HDC dc);
 BOOL WINAPI wglDeleteContext(HGLRC context);
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context);

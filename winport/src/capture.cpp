@@ -14,10 +14,8 @@
 // so the program ends before a window shows, with the status it gives a
 // missing window (the demo: 1). A frame that cannot be written surfaces in
 // SwapBuffers, whose result programs ignore, so the layer ends the process
-// with status 1 itself, as it does when the X connection is lost.
+// with status 1 itself, as it does when the window system is lost.
 #include "internal.h"
-
-#include "talo_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace winport {
 
@@ -135,7 +132,6 @@ CaptureSettings settings;
 bool settingsRead = false;
 bool settingsGood = false;
 long presentedFrames = 0;
-std::vector<std::uint8_t> pixels;
 
 // Carrying on would present frames nobody gets and end with status 0.
 [[noreturn]] void failCapture(long frame, const std::string& reason)
@@ -150,34 +146,11 @@ void writeFrame(const WindowData& window, long frame)
     const int height = window.iconic ? 0 : window.clientHeight;
     if (width <= 0 || height <= 0)
         return;
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    // Read what was just drawn, leaving the program's GL state as it was.
-    GLint readBuffer = GL_BACK, packAlignment = 4;
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    glReadBuffer(static_cast<GLenum>(readBuffer));
-    // The window shows no alpha.
-    for (std::size_t alpha = 3; alpha < pixels.size(); alpha += 4)
-        pixels[alpha] = 255;
-
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
-    const std::string path = settings.folder + name;
-    const std::string partial = path + ".partial";
     std::string error;
-    // glReadPixels leaves the bottom row first: a negative stride says so.
-    if (!talo::image::writePng(partial, width, height, pixels.data(), -static_cast<std::ptrdiff_t>(width) * 4,
-                               &error))
+    if (!backend::writeFrame(width, height, settings.folder + name, error))
         failCapture(frame, error);
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(partial.c_str());
-        failCapture(frame, error);
-    }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct FormatTraits {
 // The 1-based index of the closest format, 0 when none meets the hard
 // constraints (pixel type; no GDI support asked; double buffering and stereo
 // unless "don't care"). Every format draws to a window with OpenGL and none
-// with GDI: formats are the GLX configs that draw to windows. Among the rest: not slow first,
+// with GDI: a backend offers only formats that draw to windows with GL. Among the rest: not slow first,
 // then the fewest asked-for buffers missing, then the smallest sum of squared
 // differences of the asked-for bit depths, then the fewest extras (unasked
 // buffers' bits and multisampling); the lowest index wins a tie.

@@ -1,16 +1,13 @@
-// State and helpers shared by winport's sources: the X connection, the
-// handle tables and the per-thread message queue.
+// The core's state and helpers, shared by its sources: the handle tables,
+// windows, the per-thread message queue, GL contexts and the frame capture.
+// It knows the window system only through backend.h.
 #pragma once
 
 #include <windows.h>
 
+#include "backend.h"
 #include "format_choice.h"
 #include "handle_table.h"
-#include "x_error_trap.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <GL/glx.h>
 
 #include <atomic>
 #include <mutex>
@@ -24,49 +21,6 @@ void setError(DWORD error);
 
 // The stock brushes' grey level, or -1 for NULL_BRUSH and unknown brushes.
 int brushGrey(HBRUSH brush);
-
-// ---- The X connection (display.cpp) ----
-
-// The atoms the layer uses, each named as X names it; the connection has a
-// member of each name, filled from the names by one XInternAtoms.
-#define WINPORT_ATOMS(USE)    \
-    USE(WM_PROTOCOLS)         \
-    USE(WM_DELETE_WINDOW)     \
-    USE(WM_STATE)             \
-    USE(_NET_WM_STATE)        \
-    USE(_NET_WM_STATE_HIDDEN) \
-    USE(_NET_WM_NAME)         \
-    USE(_NET_WM_PID)          \
-    USE(UTF8_STRING)
-
-struct Connection {
-    Display* display = nullptr;
-    int screen = 0;
-    ::Window root = 0;
-#define WINPORT_ATOM_MEMBER(name) Atom name = 0;
-    WINPORT_ATOMS(WINPORT_ATOM_MEMBER)
-#undef WINPORT_ATOM_MEMBER
-    Cursor arrowCursor = 0;
-    int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
-};
-
-// Opens the display on first use. On failure writes one line to stderr
-// (once) and returns nullptr.
-Connection* connection();
-// The connection if it is open already; never tries to open it.
-Connection* existingConnection();
-// The connection where it must be open already: windows, their DCs, GL
-// contexts and pixel formats exist only on an open connection. Asserts so.
-Connection& openConnection();
-inline Display* connectedDisplay() { return openConnection().display; }
-// The display name for messages: $DISPLAY or a note that it is unset.
-const char* displayNameForMessages();
-
-// A pixel value of the visual for a grey level 0..255, alpha opaque.
-unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
-// The shift of a visual's colour mask: the index of its lowest set bit, 0
-// for no mask.
-unsigned maskShift(unsigned long mask);
 
 // ---- Window classes (classes.cpp) ----
 
@@ -92,17 +46,12 @@ struct ThreadQueue;
 struct WindowData {
     WindowClass* windowClass;
     ThreadQueue* queue;
+    BackendWindow* backend;  // what the window is on the window system
     WNDPROC proc;
     LONG_PTR userData;
     DWORD style;
     DWORD exStyle;
     HINSTANCE instance;
-    ::Window xWindow;   // top level; its X size is the client area
-    ::Window glWindow;  // child over the client area, of the pixel format's visual
-    // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
-    // a drawable only when the drawable is a GLX one destroyed as such.
-    GLXWindow glDrawable;
-    Colormap glColormap;
     int pixelFormat;
     POINT clientOrigin;  // in screen coordinates, as WM_MOVE gives it
     int clientWidth;  // the restored size, kept while iconic
@@ -110,17 +59,12 @@ struct WindowData {
     bool visible;
     bool iconic;
     bool destroying;
-    bool xWindowGone;  // another client destroyed the X window
     bool updatePending;
     bool closePending;  // a WM_SYSCOMMAND of SC_CLOSE waits in the queue
     bool erasePending;
     RECT updateRect;
-    // The first Expose after mapping repaints what ShowWindow already invalidated.
-    bool absorbTopExpose;
-    bool absorbGlExpose;
 };
 
-constexpr unsigned maxWindows = 64;
 extern HandleTable<WindowData, maxWindows> windows;
 
 // The live window of a handle, or nullptr; the layer's own lookup, which
@@ -136,24 +80,9 @@ inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.hand
 WindowData* windowForCall(HWND handle);
 WindowData* windowOfDCForCall(HDC dc);
 
-// An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
-inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
-
-// The window and the X window it owns (top level or GL child), or nullptr.
-WindowData* windowOfX(::Window xWindow);
-// Whether an X resource is one of our windows' (top level, GL child or GLX window).
-bool isWindowResource(XID resource);
-// The X window was destroyed by another client: the window ends as
-// DestroyWindow ends it, without touching what the server no longer has.
-void endWindowDestroyedByServer(WindowData& window);
-
 // Adds to the update region (clipped to the client area) so WM_PAINT follows.
 void invalidate(WindowData& window, const RECT* rect, bool erase);
 void validate(WindowData& window);
-// The iconic state reported by the window manager; sends the WM_SIZE of it.
-void setIconic(WindowData& window, bool iconic);
-// A new client size from the X server; sends the WM_SIZE of a resize.
-void resizeClient(WindowData& window, int width, int height);
 
 // Sends as SendMessageW does, to the window procedure straight away.
 inline LRESULT sendToProc(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -208,23 +137,13 @@ DWORD messageTime();
 
 // ---- Pixel formats and GL (pixel_format.cpp, wgl.cpp) ----
 
-struct PixelFormat {
-    GLXFBConfig config;
-    XVisualInfo visual;
-    // Read when the format is first described.
-    PIXELFORMATDESCRIPTOR description;
-    FormatTraits traits;
-};
-
-// The number of the display's formats; 0 (after one line on stderr) when it
-// has no GLX or no format that draws to a window.
-int pixelFormatCount();
 // Format number 1..count, as Win32 numbers them, described; nullptr for any
 // other number.
 const PixelFormat* numberedFormat(int number);
 
-// Makes no context current if the current one draws on this window.
-void releaseContextOf(WindowData& window);
+// Ends the thread's binding if its context draws on this window; true if a
+// live context was current there, which the GL side still has current.
+bool endBindingOn(WindowData& window);
 
 // ---- Frame capture (capture.cpp), set by TALO_CAPTURE_DIR and friends ----
 

@@ -1,8 +1,6 @@
-// The thread's message queue, sent messages, and the X events read into it.
+// The thread's message queue and sent messages.
 #include "internal.h"
 #include "message_filter.h"
-
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <ctime>
@@ -53,102 +51,6 @@ bool takeQueued(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT 
 bool takePaint(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT filterMax)
 {
     return firstWaiting(queue, &WindowData::updatePending, WM_PAINT, 0, msg, window, filterMin, filterMax);
-}
-
-// Calls visit with each 32-bit item of a window property of the given type.
-template <typename Visit>
-void forEachItem(Display* display, ::Window xWindow, Atom property, Atom type, Visit visit)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xWindow, property, 0, 64, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success &&
-        data && format == 32) {
-        // Xlib hands 32-bit items over as longs.
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            visit(items[i], i);
-    }
-    if (data)
-        XFree(data);
-}
-
-// ICCCM WM_STATE values.
-constexpr long normalState = 1;
-constexpr long iconicState = 3;
-
-void handleEvent(Connection& c, const XEvent& event)
-{
-    WindowData* window = windowOfX(event.xany.window);
-    if (!window)
-        return;
-    const bool onTop = event.xany.window == window->xWindow;
-    switch (event.type) {
-    case Expose: {
-        bool& absorb = onTop ? window->absorbTopExpose : window->absorbGlExpose;
-        if (absorb) {
-            absorb = event.xexpose.count != 0;
-            return;
-        }
-        const RECT exposed = {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                              event.xexpose.y + event.xexpose.height};
-        invalidate(*window, &exposed, true);
-        return;
-    }
-    case ConfigureNotify:
-        if (onTop)
-            resizeClient(*window, event.xconfigure.width, event.xconfigure.height);
-        return;
-    case UnmapNotify:
-        // Unmapped by someone else while we show it: the window manager iconified it.
-        if (onTop && window->visible)
-            setIconic(*window, true);
-        return;
-    case DestroyNotify:
-        if (onTop && !window->destroying)
-            endWindowDestroyedByServer(*window);
-        return;
-    case MapNotify:
-        if (onTop)
-            setIconic(*window, false);
-        return;
-    case PropertyNotify:
-        if (event.xproperty.atom == c.WM_STATE && event.xproperty.state == PropertyNewValue) {
-            long state = -1;
-            forEachItem(c.display, window->xWindow, c.WM_STATE, c.WM_STATE,
-                        [&](unsigned long item, unsigned long index) {
-                            if (index == 0)
-                                state = static_cast<long>(item);
-                        });
-            if (state == iconicState || state == normalState)
-                setIconic(*window, state == iconicState);
-        } else if (event.xproperty.atom == c._NET_WM_STATE) {
-            bool hidden = false;
-            forEachItem(c.display, window->xWindow, c._NET_WM_STATE, XA_ATOM,
-                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c._NET_WM_STATE_HIDDEN; });
-            setIconic(*window, hidden);
-        }
-        return;
-    case ClientMessage:
-        // The close button: Windows queues WM_SYSCOMMAND with SC_CLOSE for it.
-        if (event.xclient.message_type == c.WM_PROTOCOLS && event.xclient.format == 32 &&
-            static_cast<Atom>(event.xclient.data.l[0]) == c.WM_DELETE_WINDOW)
-            requestClose(*window);
-        return;
-    default:
-        return;
-    }
-}
-
-void readEvents(Connection& c)
-{
-    do {
-        XEvent event;
-        XNextEvent(c.display, &event);
-        handleEvent(c, event);
-    } while (XEventsQueued(c.display, QueuedAlready) > 0);
 }
 
 // A small start: most queues never hold more than a few messages.
@@ -314,14 +216,9 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     const bool removing = (remove & PM_REMOVE) != 0;
     if (takeQueued(queue, msg, window, filterMin, filterMax, removing))
         return TRUE;
-    // One XPending per empty pass: it reads what the server has sent without
-    // waiting for anything.
-    Connection* c = existingConnection();
-    if (c && XPending(c->display) > 0) {
-        readEvents(*c);
-        if (takeQueued(queue, msg, window, filterMin, filterMax, removing))
-            return TRUE;
-    }
+    // Then what the window system has sent, read without waiting for more.
+    if (backend::readEvents() && takeQueued(queue, msg, window, filterMin, filterMax, removing))
+        return TRUE;
     return queue.windowsToPaint > 0 && takePaint(queue, msg, window, filterMin, filterMax);
 }
 

@@ -1,14 +1,12 @@
-// WGL on GLX: rendering contexts, making them current, and presenting.
+// WGL: rendering contexts, the thread's current binding, and presenting.
 #include "internal.h"
-
-#include <cstdio>
 
 namespace winport {
 
 namespace {
 
 struct GLContext {
-    GLXContext context;
+    BackendContext* context;
     int pixelFormat;
     const ThreadQueue* currentOn;  // the thread it is current on, or nullptr
 };
@@ -24,22 +22,26 @@ thread_local CurrentBinding current;
 
 GLContext* findContext(HGLRC handle) { return contexts.find(handle, HandleType::GLContext); }
 
+// Ends the thread's binding; true if a live context was current, which the
+// GL side still has current.
+bool forgetCurrent()
+{
+    GLContext* context = findContext(current.context);
+    if (context)
+        context->currentOn = nullptr;
+    current = {};
+    return context != nullptr;
+}
+
 void makeNothingCurrent()
 {
-    if (GLContext* context = findContext(current.context)) {
-        glXMakeContextCurrent(connectedDisplay(), None, None, nullptr);
-        context->currentOn = nullptr;
-    }
-    current = {};
+    if (forgetCurrent())
+        backend::releaseCurrent();
 }
 
 }  // namespace
 
-void releaseContextOf(WindowData& window)
-{
-    if (current.dc && current.dc == dcOf(&window))
-        makeNothingCurrent();
-}
+bool endBindingOn(WindowData& window) { return current.dc && current.dc == dcOf(&window) && forgetCurrent(); }
 
 }  // namespace winport
 
@@ -50,8 +52,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return nullptr;
-    const PixelFormat* format = numberedFormat(window->pixelFormat);
-    if (!format) {
+    if (!numberedFormat(window->pixelFormat)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }
@@ -60,23 +61,13 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    Display* display = connectedDisplay();
-    XErrorTrap trap(display);
-    const int renderType = format->description.iPixelType == PFD_TYPE_RGBA ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
-    const GLXContext glx = glXCreateNewContext(display, format->config, renderType, nullptr, True);
-    if (trap.failed() || !glx) {
-        if (glx)
-            glXDestroyContext(display, glx);
+    BackendContext* made = backend::createContext(window->pixelFormat - 1);
+    if (!made) {
         contexts.remove(context);
-        static bool told = false;
-        if (!told)
-            std::fprintf(stderr, "winport: X display %s gives no GL context for pixel format %d\n",
-                         displayNameForMessages(), window->pixelFormat);
-        told = true;
         setError(ERROR_GEN_FAILURE);
         return nullptr;
     }
-    context->context = glx;
+    context->context = made;
     context->pixelFormat = window->pixelFormat;
     return static_cast<HGLRC>(contexts.handleOf(context, HandleType::GLContext));
 }
@@ -95,7 +86,7 @@ BOOL WINAPI wglDeleteContext(HGLRC handle)
     // Deleting the current context leaves none current, as on Windows.
     if (current.context == handle)
         makeNothingCurrent();
-    glXDestroyContext(connectedDisplay(), context->context);
+    backend::deleteContext(context->context);
     contexts.remove(context);
     return TRUE;
 }
@@ -122,10 +113,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_BUSY);
         return FALSE;
     }
-    Display* display = connectedDisplay();
-    XErrorTrap trap(display);
-    const Bool made = glXMakeContextCurrent(display, window->glDrawable, window->glDrawable, context->context);
-    if (trap.failed() || !made) {
+    if (!backend::makeCurrent(*window->backend, *context->context)) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }
@@ -145,12 +133,13 @@ BOOL WINAPI SwapBuffers(HDC dc)
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
-    if (!window->glDrawable) {
+    // A window has a GL drawable once it has a pixel format.
+    if (!window->pixelFormat) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    glXSwapBuffers(connectedDisplay(), window->glDrawable);
+    backend::swapBuffers(*window->backend);
     return TRUE;
 }

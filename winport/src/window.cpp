@@ -1,10 +1,7 @@
-// Windows as X windows, their default processing and DCs.
+// Windows, their messages, default processing and DCs.
 #include "internal.h"
 
-#include <X11/Xatom.h>
-
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -65,40 +62,6 @@ std::string toUtf8(LPCWSTR text)
     return out;
 }
 
-void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, const std::string& text)
-{
-    XChangeProperty(c.display, xWindow, property, type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-}
-
-// What a window manager and our test client look for: name, class, owner, close protocol.
-void setTopLevelProperties(Connection& c, ::Window xWindow, LPCWSTR title, const WindowClass& windowClass,
-                           const Border& border, const RECT& outer, bool placed)
-{
-    const std::string name = toUtf8(title);
-    setTextProperty(c, xWindow, XA_WM_NAME, c.UTF8_STRING, name);
-    setTextProperty(c, xWindow, c._NET_WM_NAME, c.UTF8_STRING, name);
-    const std::string className = toUtf8(windowClass.name);
-    setTextProperty(c, xWindow, XA_WM_CLASS, XA_STRING, className + '\0' + className + '\0');
-
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    setTextProperty(c, xWindow, XA_WM_CLIENT_MACHINE, XA_STRING, host);
-    const long pid = getpid();
-    XChangeProperty(c.display, xWindow, c._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    Atom protocols[] = {c.WM_DELETE_WINDOW};
-    XSetWMProtocols(c.display, xWindow, protocols, 1);
-
-    XSizeHints hints = {};
-    hints.flags = PSize | (placed ? PPosition : 0);
-    hints.x = outer.left + border.left;
-    hints.y = outer.top + border.top;
-    hints.width = static_cast<int>(outer.right - outer.left - border.left - border.right);
-    hints.height = static_cast<int>(outer.bottom - outer.top - border.top - border.bottom);
-    XSetWMNormalHints(c.display, xWindow, &hints);
-}
-
 void activate(WindowData& window)
 {
     const HWND handle = handleOf(&window);
@@ -140,27 +103,27 @@ WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
             flags};
 }
 
+// The iconic state reported by the window manager; sends the WM_SIZE of it.
+void setIconic(WindowData& window, bool iconic)
+{
+    if (window.iconic == iconic)
+        return;
+    window.iconic = iconic;
+    if (iconic) {
+        validate(window);
+        sendToProc(window, WM_SIZE, SIZE_MINIMIZED, 0);
+    } else {
+        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
+    }
+}
+
 // Frees the window once its last message has been sent.
 void freeWindow(WindowData& window)
 {
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
-    Display* display = connectedDisplay();
-    {
-        // Of a window the server has destroyed, the GLX window may be gone
-        // too: what fails here is only the server saying so.
-        std::optional<XErrorTrap> trap;
-        if (window.xWindowGone)
-            trap.emplace(display);
-        releaseContextOf(window);
-        if (window.glDrawable)
-            glXDestroyWindow(display, window.glDrawable);
-        if (!window.xWindowGone)
-            XDestroyWindow(display, window.xWindow);
-        if (window.glColormap)
-            XFreeColormap(display, window.glColormap);
-        XFlush(display);
-    }
+    const bool releaseContext = endBindingOn(window);
+    backend::destroyWindow(*window.backend, releaseContext);
     validate(window);
     cancelClose(window);
     --window.windowClass->windowCount;
@@ -186,32 +149,6 @@ WindowData* windowOfDCForCall(HDC dc)
     if (!window)
         setError(ERROR_INVALID_HANDLE);
     return window;
-}
-
-bool isWindowResource(XID resource)
-{
-    bool found = false;
-    windows.forEach([&](WindowData& window) {
-        found = found || resource == window.xWindow || (window.glWindow && resource == window.glWindow) ||
-                (window.glDrawable && resource == window.glDrawable);
-    });
-    return found;
-}
-
-void endWindowDestroyedByServer(WindowData& window)
-{
-    window.xWindowGone = true;
-    DestroyWindow(handleOf(&window));
-}
-
-WindowData* windowOfX(::Window xWindow)
-{
-    WindowData* found = nullptr;
-    windows.forEach([&](WindowData& window) {
-        if (window.xWindow == xWindow || (window.glWindow && window.glWindow == xWindow))
-            found = &window;
-    });
-    return found;
 }
 
 void invalidate(WindowData& window, const RECT* rect, bool erase)
@@ -248,29 +185,49 @@ void validate(WindowData& window)
     --window.queue->windowsToPaint;
 }
 
-void setIconic(WindowData& window, bool iconic)
+// What the backend tells of a window; a handle no longer a window's is let be.
+void notifyResized(HWND handle, int width, int height)
 {
-    if (window.iconic == iconic)
+    WindowData* window = findWindow(handle);
+    if (!window || (window->clientWidth == width && window->clientHeight == height))
         return;
-    window.iconic = iconic;
-    if (iconic) {
-        validate(window);
-        sendToProc(window, WM_SIZE, SIZE_MINIMIZED, 0);
-    } else {
-        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
-    }
+    window->clientWidth = width;
+    window->clientHeight = height;
+    backend::fitDrawable(*window->backend, width, height);
+    if (!window->iconic)
+        sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
 
-void resizeClient(WindowData& window, int width, int height)
+void notifyIconic(HWND handle, bool iconic)
 {
-    if (window.clientWidth == width && window.clientHeight == height)
-        return;
-    window.clientWidth = width;
-    window.clientHeight = height;
-    if (window.glWindow)
-        XResizeWindow(connectedDisplay(), window.glWindow, atLeastOne(width), atLeastOne(height));
-    if (!window.iconic)
-        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    if (WindowData* window = findWindow(handle))
+        setIconic(*window, iconic);
+}
+
+void notifyHidden(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (window && window->visible)
+        setIconic(*window, true);
+}
+
+void notifyExposed(HWND handle, const RECT& area)
+{
+    if (WindowData* window = findWindow(handle))
+        invalidate(*window, &area, true);
+}
+
+void notifyCloseRequested(HWND handle)
+{
+    if (WindowData* window = findWindow(handle))
+        requestClose(*window);
+}
+
+void notifyDestroyed(HWND handle)
+{
+    WindowData* window = findWindow(handle);
+    if (window && !window->destroying)
+        DestroyWindow(handle);
 }
 
 }  // namespace winport
@@ -294,8 +251,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_BAD_ENVIRONMENT);
         return nullptr;
     }
-    Connection* c = connection();
-    if (!c) {
+    if (!backend::connect()) {
         setError(ERROR_DEVICE_NOT_CONNECTED);
         return nullptr;
     }
@@ -307,65 +263,58 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    const HWND handle = handleOf(window);
 
     // CW_USEDEFAULT: the top left corner, three quarters of the screen.
+    const ScreenSize screen = backend::screenSize();
     const bool placed = x != CW_USEDEFAULT;
     if (!placed)
         x = y = 0;
     if (width == CW_USEDEFAULT) {
-        width = DisplayWidth(c->display, c->screen) * 3 / 4;
-        height = DisplayHeight(c->display, c->screen) * 3 / 4;
+        width = screen.width * 3 / 4;
+        height = screen.height * 3 / 4;
     }
     const Border border = borderOf(style, menu != nullptr);
     RECT outer = {x, y, x + width, y + height};
     const LONG clientWidth = width - border.left - border.right;
     const LONG clientHeight = height - border.top - border.bottom;
 
-    XSetWindowAttributes attributes = {};
-    unsigned long mask = CWEventMask;
-    attributes.event_mask = StructureNotifyMask | ExposureMask | PropertyChangeMask;
-    const int grey = brushGrey(windowClass->brush);
-    if (grey >= 0) {
-        attributes.background_pixel = pixelForGrey(DefaultVisual(c->display, c->screen),
-                                                   DefaultDepth(c->display, c->screen), grey);
-        mask |= CWBackPixel;
-    }
-    if (windowClass->cursor) {
-        attributes.cursor = c->arrowCursor;
-        mask |= CWCursor;
-    }
-    XErrorTrap trap(c->display);
-    const ::Window xWindow =
-        XCreateWindow(c->display, c->root, x + border.left, y + border.top, atLeastOne(clientWidth),
-                      atLeastOne(clientHeight), 0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
-    if (xWindow)
-        setTopLevelProperties(*c, xWindow, windowName, *windowClass, border, outer, placed);
-    if (trap.failed() || !xWindow) {
+    const std::string title = toUtf8(windowName);
+    const std::string classText = toUtf8(windowClass->name);
+    const WindowRequest request = {handle,
+                                   title.c_str(),
+                                   classText.c_str(),
+                                   brushGrey(windowClass->brush),
+                                   windowClass->cursor != nullptr,
+                                   {x + border.left, y + border.top},
+                                   clientWidth,
+                                   clientHeight,
+                                   placed};
+    BackendWindow* backendWindow = backend::createWindow(request);
+    if (!backendWindow) {
         windows.remove(window);
         setError(ERROR_GEN_FAILURE);
         return nullptr;
     }
 
     window->windowClass = windowClass;
+    window->backend = backendWindow;
     window->proc = windowClass->proc;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
-    window->xWindow = xWindow;
-    window->clientOrigin = {x + border.left, y + border.top};
+    window->clientOrigin = request.clientOrigin;
     window->clientWidth = std::max<LONG>(clientWidth, 0);
     window->clientHeight = std::max<LONG>(clientHeight, 0);
     ++windowClass->windowCount;
-    const HWND handle = handleOf(window);
 
     CREATESTRUCTW create = {param, window->instance, menu, parent, height, width, y, x,
                             static_cast<LONG>(style), windowName, className, exStyle};
-    const POINT screen = {DisplayWidth(c->display, c->screen), DisplayHeight(c->display, c->screen)};
     MINMAXINFO limits = {{0, 0},
-                         {screen.x + border.left + border.right, screen.y + border.top + border.bottom},
+                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom},
                          {-border.left, -border.top},
                          {136, 39},
-                         {screen.x + border.left + border.right, screen.y + border.top + border.bottom}};
+                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom}};
     sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     if (!stillAlive(handle, window))
         return nullptr;
@@ -385,7 +334,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if (client.right - client.left != clientWidth || client.bottom - client.top != clientHeight) {
         window->clientWidth = std::max<LONG>(client.right - client.left, 0);
         window->clientHeight = std::max<LONG>(client.bottom - client.top, 0);
-        XResizeWindow(c->display, xWindow, atLeastOne(window->clientWidth), atLeastOne(window->clientHeight));
+        backend::resizeWindow(*backendWindow, window->clientWidth, window->clientHeight);
     }
     if (sendToProc(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
@@ -424,7 +373,6 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     if (!window)
         return FALSE;
     const bool wasVisible = window->visible;
-    Display* display = connectedDisplay();
     if (command == SW_HIDE) {
         if (!wasVisible)
             return FALSE;
@@ -436,7 +384,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
             return TRUE;
         window->visible = false;
         validate(*window);
-        XUnmapWindow(display, window->xWindow);
+        backend::hideWindow(*window->backend);
         sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
         if (stillAlive(handle, window))
             deactivate(*window);
@@ -456,9 +404,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     if (!stillAlive(handle, window))
         return FALSE;
     window->visible = true;
-    window->absorbTopExpose = true;
-    window->absorbGlExpose = window->glWindow != 0;
-    XMapWindow(display, window->xWindow);
+    backend::showWindow(*window->backend);
     invalidate(*window, nullptr, true);
     sendToProc(*window, WM_NCPAINT, 1, 0);
     if (stillAlive(handle, window) && window->erasePending) {
@@ -625,9 +571,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: {
         if (brushGrey(window->windowClass->brush) < 0)
             return 0;
-        // Both X windows have the class brush as their background.
-        Display* display = connectedDisplay();
-        XClearArea(display, window->glWindow ? window->glWindow : window->xWindow, 0, 0, 0, 0, False);
+        backend::erase(*window->backend);
         return 1;
     }
     case WM_SYSCOMMAND:

@@ -1,6 +1,6 @@
 // What the layer's tests and benchmarks see behind the Win32 handles: the X
-// connection and the X and GLX resources of windows, and a few settings the
-// layer read. Programs never include this; only the target winport_testing
+// connection and the X and GLX resources of windows, which the X11 backend
+// keeps, and a few limits and settings of the layer. Programs never include this; only the target winport_testing
 // puts it on the include path.
 #pragma once
 
@@ -25,6 +25,9 @@ Display* display();
 // The GLX window that GL draws on through a window's DC, or 0 for any other
 // handle and before the DC has a pixel format.
 GLXDrawable glDrawableOf(HDC dc);
+
+// How many windows can live at once.
+unsigned maxWindows();
 
 // Whether SwapBuffers captures frames: read from the capture settings when
 // the first window is made.

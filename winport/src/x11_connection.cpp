@@ -1,5 +1,5 @@
 // The X connection, its atoms, and the errors of windows another client destroyed.
-#include "internal.h"
+#include "x11_platform.h"
 
 #include <X11/cursorfont.h>
 
@@ -39,9 +39,10 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
     _exit(1);
 }
 
-// A server that many clients connect to at the same moment (tests side by
-// side) now and then resets a connection while setting it up; the next try
-// gets through. A display that is not there fails at once, with another error.
+// An X server resets itself when its last client leaves (unless started
+// with -noreset) and resets the connections that arrive meanwhile; the next
+// try gets through. A display that is not there fails at once, with another
+// error.
 Display* openDisplay()
 {
     constexpr int tries = 5;
@@ -106,6 +107,16 @@ Connection* connection()
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
         c.glxFirstError = firstError;
     return &c;
+}
+
+std::string backend::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
+
+bool backend::connect() { return connection() != nullptr; }
+
+ScreenSize backend::screenSize()
+{
+    const Connection& c = openConnection();
+    return {DisplayWidth(c.display, c.screen), DisplayHeight(c.display, c.screen)};
 }
 
 unsigned maskShift(unsigned long mask)

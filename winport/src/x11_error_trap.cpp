@@ -1,5 +1,5 @@
 // The X errors of one set-up call.
-#include "x_error_trap.h"
+#include "x11_error_trap.h"
 
 #include <cassert>
 

@@ -1,7 +1,9 @@
-// The accessors of winport_testing.h, for the layer's tests and benchmarks.
+// The accessors of winport_testing.h: the core's tables and settings, and
+// what the X11 backend keeps of the connection and the windows.
 #include "winport_testing.h"
 
 #include "internal.h"
+#include "x11_platform.h"
 
 namespace winport::testing {
 
@@ -14,14 +16,16 @@ Display* display()
 ::Window xWindowOf(HWND handle)
 {
     const WindowData* window = findWindow(handle);
-    return window ? window->xWindow : 0;
+    return window ? window->backend->xWindow : 0;
 }
 
 GLXDrawable glDrawableOf(HDC dc)
 {
     const WindowData* window = windowOfDC(dc);
-    return window ? window->glDrawable : 0;
+    return window ? window->backend->glDrawable : 0;
 }
+
+unsigned maxWindows() { return winport::maxWindows; }
 
 bool captureEnabled() { return winport::captureEnabled; }
 

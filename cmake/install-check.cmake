@@ -1,0 +1,25 @@
+# The install rules, checked from ctest (demo/CMakeLists.txt):
+#   cmake -D BUILD=<tree> -D CONFIG=<config> -D PREFIX=<folder> -D EXPECTED=<file> -P install-check.cmake
+# installs the tree into the emptied PREFIX and fails unless what lands there
+# is exactly the file EXPECTED (a path under PREFIX) and the folders on its way.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 60)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${output}")
+endif()
+
+file(GLOB_RECURSE landed LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/*")
+file(REMOVE_RECURSE "${PREFIX}")
+set(expected "")
+set(path "${EXPECTED}")
+while(path)
+  list(APPEND expected "${path}")
+  get_filename_component(path "${path}" DIRECTORY)
+endwhile()
+list(SORT landed)
+list(SORT expected)
+if(NOT landed STREQUAL expected)
+  string(REPLACE ";" "\n  " landed "${landed}")
+  message(FATAL_ERROR "cmake --install put these in the prefix:\n  ${landed}\nnot only ${EXPECTED}")
+endif()

@@ -1,0 +1,303 @@
+// Pixel formats on GLX: the framebuffer configs that can draw to a window.
+//
+// Reading one attribute of a config costs microseconds (libglvnd checks for a
+// fork on every call, Mesa looks the config up in a list), and a display
+// offers hundreds of configs of a dozen attributes. So a format is described
+// when it is first needed, and where glXChooseFBConfig sees every config its
+// answers stand for attributes: which configs draw to windows, and which
+// formats can be the closest to a request, so that only those have their
+// sizes read.
+#include "x11_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace winport {
+
+namespace {
+
+struct GlxFormat {
+    GLXFBConfig config;
+    XVisualInfo visual;
+    // Read when the format is first described.
+    PixelFormat described;
+};
+
+// The display's formats and what is known of their configs so far.
+struct DisplayFormats {
+    bool enumerated = false;
+    // glXChooseFBConfig, every attribute left open, gives every config.
+    bool choosable = false;
+    std::vector<GlxFormat> formats;
+    std::vector<bool> described;
+    // What glXChooseFBConfig tells of each format, from the first choice on.
+    std::vector<FormatTraits> told;
+    // Every config with its position in glXGetFBConfigs' list, by handle.
+    std::vector<std::pair<GLXFBConfig, int>> configPositions;
+    // The index of the format at each config position, or -1.
+    std::vector<int> formatAt;
+};
+DisplayFormats displayFormats;
+
+constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
+
+bool byHandle(const std::pair<GLXFBConfig, int>& a, const std::pair<GLXFBConfig, int>& b)
+{
+    return std::less<GLXFBConfig>()(a.first, b.first);
+}
+
+// The bits a mask spans from bit 0 to its highest set bit, 0 for no mask.
+unsigned bitWidth(unsigned long mask)
+{
+    unsigned bits = 0;
+    while (mask >> bits)
+        ++bits;
+    return bits;
+}
+
+int attribute(Display* display, GLXFBConfig config, int name)
+{
+    int value = 0;
+    glXGetFBConfigAttrib(display, config, name, &value);
+    return value;
+}
+
+void describe(Display* display, GlxFormat& format)
+{
+    FormatTraits& traits = format.described.traits;
+    const GLXFBConfig config = format.config;
+    traits.rgba = (attribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT) != 0;
+    traits.doubleBuffer = attribute(display, config, GLX_DOUBLEBUFFER) != 0;
+    traits.stereo = attribute(display, config, GLX_STEREO) != 0;
+    traits.slow = attribute(display, config, GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
+    traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
+    traits.redBits = attribute(display, config, GLX_RED_SIZE);
+    traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);
+    traits.blueBits = attribute(display, config, GLX_BLUE_SIZE);
+    traits.alphaBits = attribute(display, config, GLX_ALPHA_SIZE);
+    const int accumRed = attribute(display, config, GLX_ACCUM_RED_SIZE);
+    const int accumGreen = attribute(display, config, GLX_ACCUM_GREEN_SIZE);
+    const int accumBlue = attribute(display, config, GLX_ACCUM_BLUE_SIZE);
+    const int accumAlpha = attribute(display, config, GLX_ACCUM_ALPHA_SIZE);
+    traits.accumBits = accumRed + accumGreen + accumBlue + accumAlpha;
+    traits.depthBits = attribute(display, config, GLX_DEPTH_SIZE);
+    traits.stencilBits = attribute(display, config, GLX_STENCIL_SIZE);
+    traits.auxBuffers = attribute(display, config, GLX_AUX_BUFFERS);
+    traits.samples = attribute(display, config, GLX_SAMPLES);
+
+    const Visual* visual = format.visual.visual;
+    auto byte = [](int value) { return static_cast<BYTE>(value); };
+    PIXELFORMATDESCRIPTOR& d = format.described.description;
+    d = PIXELFORMATDESCRIPTOR{};
+    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    d.nVersion = 1;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (traits.doubleBuffer ? PFD_DOUBLEBUFFER : 0) |
+                (traits.stereo ? PFD_STEREO : 0);
+    d.iPixelType = traits.rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
+    d.cColorBits = byte(traits.colorBits);
+    d.cRedBits = byte(traits.redBits);
+    d.cGreenBits = byte(traits.greenBits);
+    d.cBlueBits = byte(traits.blueBits);
+    d.cAlphaBits = byte(traits.alphaBits);
+    if (traits.rgba) {
+        d.cRedShift = byte(maskShift(visual->red_mask));
+        d.cGreenShift = byte(maskShift(visual->green_mask));
+        d.cBlueShift = byte(maskShift(visual->blue_mask));
+        // Alpha sits above the colour bits.
+        if (traits.alphaBits)
+            d.cAlphaShift = byte(bitWidth(visual->red_mask | visual->green_mask | visual->blue_mask));
+    }
+    d.cAccumBits = byte(traits.accumBits);
+    d.cAccumRedBits = byte(accumRed);
+    d.cAccumGreenBits = byte(accumGreen);
+    d.cAccumBlueBits = byte(accumBlue);
+    d.cAccumAlphaBits = byte(accumAlpha);
+    d.cDepthBits = byte(traits.depthBits);
+    d.cStencilBits = byte(traits.stencilBits);
+    d.cAuxBuffers = byte(traits.auxBuffers);
+    d.iLayerType = PFD_MAIN_PLANE;
+}
+
+// glXChooseFBConfig for configs that draw to windows, with every other
+// attribute left open but one (and GLX_LEVEL, which stays 0). XFree the list.
+GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
+{
+    int list[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, dontCare, GLX_STEREO, dontCare,
+                  GLX_TRANSPARENT_TYPE, dontCare, None, None, None};
+    int* entry = list;
+    while (*entry != None && *entry != name)
+        entry += 2;
+    entry[0] = name;
+    entry[1] = value;
+    count = 0;
+    return glXChooseFBConfig(c.display, c.screen, list, &count);
+}
+
+// The config's position in glXGetFBConfigs' list, or -1.
+int positionOf(GLXFBConfig config)
+{
+    const auto found = std::lower_bound(displayFormats.configPositions.begin(), displayFormats.configPositions.end(),
+                                        std::pair<GLXFBConfig, int>{config, 0}, byHandle);
+    return found != displayFormats.configPositions.end() && found->first == config ? found->second : -1;
+}
+
+// By position, the configs glXChooseFBConfig gives for the attribute's value.
+std::vector<bool> configsMarked(const Connection& c, int name, int value)
+{
+    std::vector<bool> marks(displayFormats.formatAt.size());
+    int count = 0;
+    GLXFBConfig* configs = configsWith(c, name, value, count);
+    for (int i = 0; i < count; ++i) {
+        const int position = positionOf(configs[i]);
+        if (position >= 0)
+            marks[position] = true;
+    }
+    if (configs)
+        XFree(configs);
+    return marks;
+}
+
+// Which configs draw to windows, from one glXChooseFBConfig where it sees
+// every config, read one by one where it does not.
+std::vector<bool> windowConfigs(const Connection& c, const GLXFBConfig* configs, int count)
+{
+    const std::vector<bool> open = configsMarked(c, GLX_DRAWABLE_TYPE, dontCare);
+    displayFormats.choosable = std::find(open.begin(), open.end(), false) == open.end();
+    if (displayFormats.choosable)
+        return configsMarked(c, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
+    std::vector<bool> window(displayFormats.formatAt.size());
+    for (int i = 0; i < count; ++i)
+        window[i] = (attribute(c.display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0;
+    return window;
+}
+
+void enumerate()
+{
+    displayFormats.enumerated = true;
+    Connection* c = connection();
+    if (!c)
+        return;
+    int errorBase = 0, eventBase = 0;
+    if (!glXQueryExtension(c->display, &errorBase, &eventBase)) {
+        std::fprintf(stderr, "winport: X display %s offers no GLX\n", displayNameForMessages());
+        return;
+    }
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(c->display, c->screen, &count);
+    for (int i = 0; i < count; ++i)
+        displayFormats.configPositions.emplace_back(configs[i], i);
+    std::sort(displayFormats.configPositions.begin(), displayFormats.configPositions.end(), byHandle);
+    displayFormats.formatAt.assign(static_cast<std::size_t>(count), -1);
+    const std::vector<bool> window = windowConfigs(*c, configs, count);
+    for (int i = 0; i < count; ++i) {
+        if (!window[i])
+            continue;
+        XVisualInfo* visual = glXGetVisualFromFBConfig(c->display, configs[i]);
+        if (!visual)
+            continue;
+        displayFormats.formatAt[i] = static_cast<int>(displayFormats.formats.size());
+        displayFormats.formats.push_back({configs[i], *visual, {}});
+        XFree(visual);
+    }
+    if (configs)
+        XFree(configs);
+    displayFormats.described.resize(displayFormats.formats.size());
+    if (displayFormats.formats.empty())
+        std::fprintf(stderr, "winport: X display %s offers no GLX format that draws to a window\n",
+                     displayNameForMessages());
+}
+
+}  // namespace
+
+int backend::formatCount()
+{
+    if (!displayFormats.enumerated)
+        enumerate();
+    return static_cast<int>(displayFormats.formats.size());
+}
+
+const PixelFormat& backend::describedFormat(int index)
+{
+    if (!displayFormats.described[index]) {
+        describe(connectedDisplay(), displayFormats.formats[index]);
+        displayFormats.described[index] = true;
+    }
+    return displayFormats.formats[index].described;
+}
+
+GLXFBConfig configOf(int format) { return displayFormats.formats[format].config; }
+
+const XVisualInfo& visualOf(int format) { return displayFormats.formats[format].visual; }
+
+// Where glXChooseFBConfig sees every config, the flags and which buffers
+// each format has, as it tells them: a buffer it has counts as size 1 (all
+// that contenders reads).
+const FormatTraits* backend::toldTraits()
+{
+    if (!displayFormats.choosable)
+        return nullptr;
+    if (!displayFormats.told.empty())
+        return displayFormats.told.data();
+    const Connection& c = openConnection();
+    displayFormats.told.resize(displayFormats.formats.size());
+    const auto formatsWith = [&c](int name, int value, auto mark) {
+        const std::vector<bool> marks = configsMarked(c, name, value);
+        for (std::size_t position = 0; position < marks.size(); ++position)
+            if (displayFormats.formatAt[position] >= 0)
+                mark(displayFormats.told[displayFormats.formatAt[position]], marks[position]);
+    };
+    const struct {
+        int name;
+        int value;
+        bool FormatTraits::*flag;
+    } flags[] = {{GLX_RENDER_TYPE, GLX_RGBA_BIT, &FormatTraits::rgba},
+                 {GLX_DOUBLEBUFFER, True, &FormatTraits::doubleBuffer},
+                 {GLX_STEREO, True, &FormatTraits::stereo},
+                 {GLX_CONFIG_CAVEAT, GLX_SLOW_CONFIG, &FormatTraits::slow}};
+    for (const auto& flag : flags)
+        formatsWith(flag.name, flag.value, [&flag](FormatTraits& traits, bool with) { traits.*flag.flag = with; });
+    const struct {
+        int name;
+        int FormatTraits::*size;
+    } buffers[] = {{GLX_ALPHA_SIZE, &FormatTraits::alphaBits},        {GLX_DEPTH_SIZE, &FormatTraits::depthBits},
+                   {GLX_STENCIL_SIZE, &FormatTraits::stencilBits},    {GLX_ACCUM_RED_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_GREEN_SIZE, &FormatTraits::accumBits},  {GLX_ACCUM_BLUE_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_ALPHA_SIZE, &FormatTraits::accumBits},  {GLX_AUX_BUFFERS, &FormatTraits::auxBuffers}};
+    for (const auto& buffer : buffers)
+        formatsWith(buffer.name, 1, [&buffer](FormatTraits& traits, bool with) {
+            if (with)
+                traits.*buffer.size = 1;
+        });
+    return displayFormats.told.data();
+}
+
+// What glXChooseFBConfig told, with the sizes it leaves open read (colour,
+// and the buffers the format has).
+FormatTraits backend::contenderTraits(int index)
+{
+    Display* display = connectedDisplay();
+    const GLXFBConfig config = displayFormats.formats[index].config;
+    FormatTraits traits = displayFormats.told[index];
+    traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
+    traits.redBits = attribute(display, config, GLX_RED_SIZE);
+    traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);
+    traits.blueBits = attribute(display, config, GLX_BLUE_SIZE);
+    traits.samples = attribute(display, config, GLX_SAMPLES);
+    for (const auto& [size, name] : {std::pair{&traits.alphaBits, GLX_ALPHA_SIZE},
+                                     std::pair{&traits.depthBits, GLX_DEPTH_SIZE},
+                                     std::pair{&traits.stencilBits, GLX_STENCIL_SIZE},
+                                     std::pair{&traits.auxBuffers, GLX_AUX_BUFFERS}})
+        if (*size)
+            *size = attribute(display, config, name);
+    if (traits.accumBits) {
+        traits.accumBits = 0;
+        for (int name : {GLX_ACCUM_RED_SIZE, GLX_ACCUM_GREEN_SIZE, GLX_ACCUM_BLUE_SIZE, GLX_ACCUM_ALPHA_SIZE})
+            traits.accumBits += attribute(display, config, name);
+    }
+    return traits;
+}
+
+}  // namespace winport

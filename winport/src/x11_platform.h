@@ -1,0 +1,92 @@
+// The X11 and GLX backend's own state and helpers, shared by its sources:
+// the X connection, the windows' X side and the GLX formats.
+#pragma once
+
+#include "backend.h"
+#include "x11_error_trap.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+namespace winport {
+
+// ---- The X connection (x11_connection.cpp) ----
+
+// The atoms the layer uses, each named as X names it; the connection has a
+// member of each name, filled from the names by one XInternAtoms.
+#define WINPORT_ATOMS(USE)    \
+    USE(WM_PROTOCOLS)         \
+    USE(WM_DELETE_WINDOW)     \
+    USE(WM_STATE)             \
+    USE(_NET_WM_STATE)        \
+    USE(_NET_WM_STATE_HIDDEN) \
+    USE(_NET_WM_NAME)         \
+    USE(_NET_WM_PID)          \
+    USE(UTF8_STRING)
+
+struct Connection {
+    Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+#define WINPORT_ATOM_MEMBER(name) Atom name = 0;
+    WINPORT_ATOMS(WINPORT_ATOM_MEMBER)
+#undef WINPORT_ATOM_MEMBER
+    Cursor arrowCursor = 0;
+    int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
+};
+
+// Opens the display on first use. On failure writes one line to stderr
+// (once) and returns nullptr.
+Connection* connection();
+// The connection if it is open already; never tries to open it.
+Connection* existingConnection();
+// The connection where it must be open already: windows, their DCs, GL
+// contexts and pixel formats exist only on an open connection. Asserts so.
+Connection& openConnection();
+inline Display* connectedDisplay() { return openConnection().display; }
+// The display name for messages: $DISPLAY or a note that it is unset.
+const char* displayNameForMessages();
+
+// A pixel value of the visual for a grey level 0..255, alpha opaque.
+unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
+// The shift of a visual's colour mask: the index of its lowest set bit, 0
+// for no mask.
+unsigned maskShift(unsigned long mask);
+
+// ---- Windows and contexts on X (x11_window.cpp, glx_context.cpp) ----
+
+struct BackendWindow {
+    HWND handle;         // the core's window; nullptr for a free entry
+    int backgroundGrey;  // of the class brush, -1 for none
+    ::Window xWindow;    // top level; its X size is the client area
+    ::Window glWindow;   // child over the client area, of the pixel format's visual
+    // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
+    // a drawable only when the drawable is a GLX one destroyed as such.
+    GLXWindow glDrawable;
+    Colormap glColormap;
+    bool xWindowGone;  // another client destroyed the X window
+    // The first Expose after mapping repaints what ShowWindow already invalidated.
+    bool absorbTopExpose;
+    bool absorbGlExpose;
+};
+
+struct BackendContext {
+    GLXContext context;
+};
+
+// An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
+inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
+
+// The window owning the X window (top level or GL child), or nullptr.
+BackendWindow* windowOfX(::Window xWindow);
+// Whether an X resource is one of our windows' (top level, GL child or GLX window).
+bool isWindowResource(XID resource);
+
+// ---- GLX formats (glx_formats.cpp) ----
+
+// The config and visual of format 0..formatCount()-1.
+GLXFBConfig configOf(int format);
+const XVisualInfo& visualOf(int format);
+
+}  // namespace winport

@@ -1,0 +1,150 @@
+// Windows as X windows: made, shown, hidden, resized, erased and destroyed.
+#include "x11_platform.h"
+
+#include <X11/Xatom.h>
+
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace winport {
+
+namespace {
+
+// An entry is free while its handle is null.
+BackendWindow backendWindows[maxWindows];
+
+void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, const std::string& text)
+{
+    XChangeProperty(c.display, xWindow, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+// What a window manager and our test client look for: name, class, owner, close protocol.
+void setTopLevelProperties(Connection& c, ::Window xWindow, const WindowRequest& request)
+{
+    setTextProperty(c, xWindow, XA_WM_NAME, c.UTF8_STRING, request.title);
+    setTextProperty(c, xWindow, c._NET_WM_NAME, c.UTF8_STRING, request.title);
+    const std::string className = request.className;
+    setTextProperty(c, xWindow, XA_WM_CLASS, XA_STRING, className + '\0' + className + '\0');
+
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    setTextProperty(c, xWindow, XA_WM_CLIENT_MACHINE, XA_STRING, host);
+    const long pid = getpid();
+    XChangeProperty(c.display, xWindow, c._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom protocols[] = {c.WM_DELETE_WINDOW};
+    XSetWMProtocols(c.display, xWindow, protocols, 1);
+
+    XSizeHints hints = {};
+    hints.flags = PSize | (request.placed ? PPosition : 0);
+    hints.x = request.clientOrigin.x;
+    hints.y = request.clientOrigin.y;
+    hints.width = request.clientWidth;
+    hints.height = request.clientHeight;
+    XSetWMNormalHints(c.display, xWindow, &hints);
+}
+
+BackendWindow* freeEntry()
+{
+    for (BackendWindow& window : backendWindows)
+        if (!window.handle)
+            return &window;
+    return nullptr;
+}
+
+}  // namespace
+
+BackendWindow* windowOfX(::Window xWindow)
+{
+    for (BackendWindow& window : backendWindows)
+        if (window.handle && (window.xWindow == xWindow || (window.glWindow && window.glWindow == xWindow)))
+            return &window;
+    return nullptr;
+}
+
+bool isWindowResource(XID resource)
+{
+    for (const BackendWindow& window : backendWindows)
+        if (window.handle && (resource == window.xWindow || (window.glWindow && resource == window.glWindow) ||
+                              (window.glDrawable && resource == window.glDrawable)))
+            return true;
+    return false;
+}
+
+BackendWindow* backend::createWindow(const WindowRequest& request)
+{
+    BackendWindow* window = freeEntry();
+    if (!window)
+        return nullptr;
+    Connection& c = openConnection();
+    XSetWindowAttributes attributes = {};
+    unsigned long mask = CWEventMask;
+    attributes.event_mask = StructureNotifyMask | ExposureMask | PropertyChangeMask;
+    if (request.backgroundGrey >= 0) {
+        attributes.background_pixel = pixelForGrey(DefaultVisual(c.display, c.screen),
+                                                   DefaultDepth(c.display, c.screen), request.backgroundGrey);
+        mask |= CWBackPixel;
+    }
+    if (request.arrowCursor) {
+        attributes.cursor = c.arrowCursor;
+        mask |= CWCursor;
+    }
+    XErrorTrap trap(c.display);
+    const ::Window xWindow = XCreateWindow(c.display, c.root, request.clientOrigin.x, request.clientOrigin.y,
+                                           atLeastOne(request.clientWidth), atLeastOne(request.clientHeight), 0,
+                                           CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+    if (xWindow)
+        setTopLevelProperties(c, xWindow, request);
+    if (trap.failed() || !xWindow)
+        return nullptr;
+    *window = BackendWindow{};
+    window->handle = request.handle;
+    window->backgroundGrey = request.backgroundGrey;
+    window->xWindow = xWindow;
+    return window;
+}
+
+void backend::destroyWindow(BackendWindow& window, bool releaseContext)
+{
+    Display* display = connectedDisplay();
+    // Of a window the server has destroyed, the GLX window may be gone
+    // too: what fails here is only the server saying so.
+    std::optional<XErrorTrap> trap;
+    if (window.xWindowGone)
+        trap.emplace(display);
+    if (releaseContext)
+        releaseCurrent();
+    if (window.glDrawable)
+        glXDestroyWindow(display, window.glDrawable);
+    if (!window.xWindowGone)
+        XDestroyWindow(display, window.xWindow);
+    if (window.glColormap)
+        XFreeColormap(display, window.glColormap);
+    XFlush(display);
+    trap.reset();
+    window.handle = nullptr;
+}
+
+void backend::resizeWindow(BackendWindow& window, int width, int height)
+{
+    XResizeWindow(connectedDisplay(), window.xWindow, atLeastOne(width), atLeastOne(height));
+}
+
+void backend::showWindow(BackendWindow& window)
+{
+    window.absorbTopExpose = true;
+    window.absorbGlExpose = window.glWindow != 0;
+    XMapWindow(connectedDisplay(), window.xWindow);
+}
+
+void backend::hideWindow(BackendWindow& window) { XUnmapWindow(connectedDisplay(), window.xWindow); }
+
+// Both X windows have the class brush as their background.
+void backend::erase(BackendWindow& window)
+{
+    XClearArea(connectedDisplay(), window.glWindow ? window.glWindow : window.xWindow, 0, 0, 0, 0, False);
+}
+
+}  // namespace winport
