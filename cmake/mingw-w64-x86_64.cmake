@@ -20,17 +20,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # library and winpthread are linked in instead of shipped as DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest and gtest_discover_tests run the .exe files through Wine, in a prefix
-# of the build's own (scripts/lib/windows.sh makes it unattended first).
-# Debian's Wine has no preloader to keep the low address space free: with
-# address randomization the loader's heap lands anywhere in the gigabyte
-# above it, now and then on the page Wine maps its shared user data at, and
-# that start fails at once with no output. setarch -R turns randomization off
-# for Wine and the processes it starts, so the heap always lies below.
-find_program(TALO_WINE wine)
-if(TALO_WINE)
-  find_program(TALO_SETARCH setarch REQUIRED)
-  set(TALO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix the Windows binaries run in")
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${TALO_SETARCH} -R env WINEPREFIX=${TALO_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${TALO_WINE})
-endif()
+# How the tests run under Wine is the project's (cmake/TaloWineRunner.cmake),
+# not this file's, which CMake reads again for every try-compile.

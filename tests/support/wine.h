@@ -15,19 +15,12 @@ inline std::string windowsBuildDir()
     return dir ? dir : "";
 }
 
-// The command running a program of that tree, given by its path inside it;
-// without address randomization, which now and then makes Wine fail to start
-// (cmake/mingw-w64-x86_64.cmake says why).
+// The command running a program of that tree, given by its path inside it:
+// through the tree's runner, which gives Wine the tree's prefix and settings.
 inline std::vector<std::string> underWine(const std::string& program)
 {
-    return {"/usr/bin/env", "setarch", "-R", "wine", windowsBuildDir() + "/" + program};
-}
-
-// The tree's own prefix, nothing on stderr from Wine itself, and no installer
-// dialog that could wait for a person.
-inline std::vector<std::string> wineEnvironment()
-{
-    return {"WINEPREFIX=" + windowsBuildDir() + "/wineprefix", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    const std::string tree = windowsBuildDir();
+    return {tree + "/wine-run", tree + "/" + program};
 }
 
 }  // namespace talo::test

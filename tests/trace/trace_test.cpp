@@ -75,12 +75,10 @@ constexpr std::chrono::seconds runLimit(20);
 
 // Runs the program on the display given, closes its window as a window
 // manager would once it says it waits for that, and reads what it printed.
-Trace runTrace(const std::vector<std::string>& command, std::vector<std::string> environment,
-    const std::string& display)
+Trace runTrace(const std::vector<std::string>& command, const std::string& display)
 {
     Trace trace;
-    environment.push_back("DISPLAY=" + display);
-    talo::test::Process program(command, environment);
+    talo::test::Process program(command, {"DISPLAY=" + display});
     const std::string limit = std::to_string(runLimit.count()) + " s";
     const auto giveUp = std::chrono::steady_clock::now() + runLimit;
     while (program.output().find("wmclose wait") == std::string::npos && !program.wait(0.01)) {
@@ -147,9 +145,8 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     // cover and expose the traced windows, adding messages to the traces.
     const talo::test::XServer server({});
     ASSERT_FALSE(server.display().empty());
-    const Trace layer = runTrace({TALO_TRACE}, {}, server.display());
-    const Trace wine =
-        runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), talo::test::wineEnvironment(), server.display());
+    const Trace layer = runTrace({TALO_TRACE}, server.display());
+    const Trace wine = runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), server.display());
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 

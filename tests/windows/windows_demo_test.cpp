@@ -39,7 +39,7 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
     if (windowsBuildDir().empty()) {
         GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
-    Process program(underWine("demo/talo_demo.exe"), wineEnvironment());
+    Process program(underWine("demo/talo_demo.exe"));
     const std::string id = findShellWindow(program.pid());
     ASSERT_FALSE(id.empty()) << program.errors();
     EXPECT_EQ(xwin({"size", id}), std::to_string(wineClientWidth) + " " + std::to_string(wineClientHeight));
