@@ -230,7 +230,7 @@ mergeInto(LibraryManager.library, {
   },
 
   winport_web_write_png__deps: ['$winportWeb', '$FS', '$PATH'],
-  winport_web_write_png: function(rows, width, height, path, error, size) {
+  winport_web_write_png: function(rows, width, height, path) {
     var canvas = winportWeb.captureCanvas || (winportWeb.captureCanvas = document.createElement('canvas'));
     canvas.width = width;
     canvas.height = height;
@@ -245,6 +245,7 @@ mergeInto(LibraryManager.library, {
     for (var alpha = 3; alpha < image.data.length; alpha += 4) image.data[alpha] = 255;
     context.putImageData(image, 0, 0);
     var url = canvas.toDataURL('image/png');
+    if (url.indexOf('data:image/png;base64,') != 0) return -1;
     var file = UTF8ToString(path);
     var partial = file + '.partial';
     try {
@@ -255,11 +256,11 @@ mergeInto(LibraryManager.library, {
       FS.writeFile(partial, bytes);
       FS.rename(partial, file);
     } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
       try { FS.unlink(partial); } catch (ignored) {}
-      stringToUTF8(file + ': ' + (e.errno !== undefined ? 'file system error ' + e.errno : e.message), error, size);
-      return 0;
+      return e.errno;
     }
     winportWeb.page().frames[PATH.basename(file)] = url;
-    return 1;
+    return 0;
   },
 });

@@ -84,9 +84,9 @@ void winport_web_yield(void);
 // ---- Frame capture (web_page.js) ----
 
 // Encodes width × height RGBA rows, bottom row first, as a PNG and writes it
-// to `path`, also keeping it in the page under its file name; false, with
-// the reason in `error` (size bytes), when it cannot.
-bool winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path, char* error,
-                           int size);
+// to `path`, also keeping it in the page under its file name. 0 when done,
+// the file system's errno when the file could not be written, -1 when the
+// browser could not encode the picture.
+int winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path);
 
 }
