@@ -61,7 +61,6 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  winport_web_screen_size__deps: ['$winportWeb'],
   winport_web_screen_size: function(width, height) {
     HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
     HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
