@@ -140,6 +140,9 @@ mergeInto(LibraryManager.library, {
     var frameHeight = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
     win.element.style.width = (clientWidth + frameWidth) + 'px';
     win.element.style.height = (clientHeight + frameHeight) + 'px';
+    // The core has the size already: the observer's report will change nothing.
+    win.canvas.width = Math.max(clientWidth, 0);
+    win.canvas.height = Math.max(clientHeight, 0);
   },
 
   winport_web_show_window__deps: ['$winportWeb'],

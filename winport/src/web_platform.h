@@ -49,6 +49,7 @@ extern "C" {
 bool winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,
                                int frameLeft, int frameTop, int frameRight, int frameBottom);
 void winport_web_destroy_window(std::uintptr_t handle);
+// The element and its canvas take the client size the core chose.
 void winport_web_resize_window(std::uintptr_t handle, int clientWidth, int clientHeight);
 void winport_web_show_window(std::uintptr_t handle, bool shown);
 // The canvas's background shows the class brush until GL draws on it.
