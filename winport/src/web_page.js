@@ -4,7 +4,8 @@
 // asks; WebGL contexts under the legacy GL emulation; presenting on the
 // browser's animation frames; and captured frames as PNG files.
 mergeInto(LibraryManager.library, {
-  $winportWeb__deps: ['$Asyncify'],
+  $winportWeb__deps: ['$Asyncify', 'malloc'],
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
     // By the core's window handle: {element, canvas, shown, minimised, iconic}.
     windows: {},
@@ -45,9 +46,27 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // Asyncify's runtime takes a buffer for the unwound stack from malloc at
+    // every wait and frees it on resuming: once a frame. One wait is all
+    // there ever is, so one buffer made at the first wait serves them all;
+    // sleep keeps the runtime from freeing it.
+    waitBuffer: 0,
+    keepOneWaitBuffer: function() {
+      Asyncify.allocateData = function() {
+        var header = {{{ C_STRUCTS.asyncify_data_s.__size__ }}};
+        if (!winportWeb.waitBuffer) winportWeb.waitBuffer = _malloc(header + Asyncify.StackSize);
+        Asyncify.setDataHeader(winportWeb.waitBuffer, winportWeb.waitBuffer + header, Asyncify.StackSize);
+        Asyncify.setDataRewindFunc(winportWeb.waitBuffer);
+        return winportWeb.waitBuffer;
+      };
+    },
+
     // Lets the browser run and resumes the program by `next`, which is
     // requestAnimationFrame or a timer.
     sleep: function(next) {
+      // Resuming, the runtime frees its buffer and forgets it: the buffer
+      // stays ours, and forgetting it is all that is needed.
+      if (Asyncify.state == Asyncify.State.Rewinding) Asyncify.currData = 0;
       Asyncify.handleSleep(function(wakeUp) {
         var resume = function() {
           if (winportWeb.wake !== resume) return;
