@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
   $winportWeb: {
     // By the core's window handle: {element, canvas, shown, minimised, iconic}.
     windows: {},
+    // By Emscripten's context handle: {canvas, lost}, its canvas and the listener for its loss.
+    contexts: {},
     // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
     events: [],
     pageHidden: false,
@@ -210,11 +212,21 @@ mergeInto(LibraryManager.library, {
   winport_web_create_context: function(handle, alpha, depth, stencil) {
     var attributes = {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false,
                       premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
-    return GL.createContext(winportWeb.windows[handle].canvas, attributes) || 0;
+    var canvas = winportWeb.windows[handle].canvas;
+    var context = GL.createContext(canvas, attributes);
+    if (!context) return 0;
+    var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
+    canvas.addEventListener('webglcontextlost', lost);
+    winportWeb.contexts[context] = {canvas: canvas, lost: lost};
+    return context;
   },
 
-  winport_web_delete_context__deps: ['$GL'],
+  winport_web_delete_context__deps: ['$winportWeb', '$GL'],
   winport_web_delete_context: function(context) {
+    // Losing a context the program has let go of is nothing to it.
+    var made = winportWeb.contexts[context];
+    made.canvas.removeEventListener('webglcontextlost', made.lost);
+    delete winportWeb.contexts[context];
     GL.deleteContext(context);
   },
 
