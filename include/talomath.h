@@ -250,7 +250,7 @@ static_assert(std::is_standard_layout_v<Matrix4>, "Matrix4 goes to OpenGL as a f
 namespace talomathDetail {
 
 // One column of a product: ((a0 * s.x + a1 * s.y) + a2 * s.z) + a3 * s.w.
-inline Vector4 combination(const Vector4 (&a)[4], const Vector4& s)
+inline Vector4 combination(const Matrix4& a, const Vector4& s)
 {
     return ((a[0] * s.x + a[1] * s.y) + a[2] * s.z) + a[3] * s.w;
 }
@@ -258,25 +258,20 @@ inline Vector4 combination(const Vector4 (&a)[4], const Vector4& s)
 } // namespace talomathDetail
 
 // Built from the vector operators, so every scaled column and every partial
-// sum is rounded to float, summed left to right. The operands are copied
-// first so that a result assigned back to a or b is the product of the old ones.
-// The columns are written out, not looped over, so that a matrix made just
-// before can stay in registers (a loop keeps it in memory, stored in pieces
-// and loaded whole); each is a call so that the product stays small enough
-// to be inlined.
+// sum is rounded to float, summed left to right. The result is a matrix of
+// its own until it is returned, so a product assigned back to a or b is
+// still that of the old ones without copying them first. The columns are
+// written out, not looped over, so that a matrix made just before can stay
+// in registers (a loop keeps it in memory, stored in pieces and loaded
+// whole); each is a call so that the product stays small enough to be
+// inlined.
 inline Matrix4 operator*(const Matrix4& a, const Matrix4& b)
 {
-    const Vector4 srcA[4] = {a[0], a[1], a[2], a[3]};
-    const Vector4 srcB0 = b[0];
-    const Vector4 srcB1 = b[1];
-    const Vector4 srcB2 = b[2];
-    const Vector4 srcB3 = b[3];
-
     Matrix4 res;
-    res[0] = talomathDetail::combination(srcA, srcB0);
-    res[1] = talomathDetail::combination(srcA, srcB1);
-    res[2] = talomathDetail::combination(srcA, srcB2);
-    res[3] = talomathDetail::combination(srcA, srcB3);
+    res[0] = talomathDetail::combination(a, b[0]);
+    res[1] = talomathDetail::combination(a, b[1]);
+    res[2] = talomathDetail::combination(a, b[2]);
+    res[3] = talomathDetail::combination(a, b[3]);
     return res;
 }
 

@@ -42,6 +42,8 @@ WINDOWS_PACKAGES=(
 
 # The portable tests built for WebAssembly and run under Node (scripts/lib/web.sh).
 WEB_PACKAGES=(emscripten googletest nodejs)
+# scripts/run --web: the same tree's page, served by Python's http.server.
+WEB_PAGE_PACKAGES=(cmake make "${WEB_PACKAGES[@]}" python3)
 
 # scripts/test --sanitize and --valgrind: GCC's ASan and UBSan runtimes (g++
 # brings them; named here so a missing one is installed) and valgrind.
