@@ -64,7 +64,8 @@ std::string hexId(Window window) {
   return text;
 }
 
-// The atoms xwin uses, each named as X names it.
+// The atoms xwin uses, each named as X names it. The list is xwin's own, not
+// the layer's: a name misspelt in one fails the tests instead of agreeing with them.
 #define XWIN_ATOMS(USE)     \
   USE(WM_STATE)             \
   USE(WM_PROTOCOLS)         \
