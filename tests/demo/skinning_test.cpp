@@ -2,6 +2,7 @@
 // for, Vector3 * Matrix4 for each counted bone added up with the vector
 // operators from 0: to the bit, over random tables and bones that are full of
 // the values the arithmetic treats apart.
+#include "death_tests.h"
 #include "float_bits.h"
 #include "kivo10.h"
 
@@ -157,6 +158,7 @@ TEST(VertexSkinning, SumsInTheOrderOfThePointTransform)
 
 TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
 {
+    TALO_SKIP_WITHOUT_DEATH_TESTS();
     struct Case {
         const char* name;
         std::int16_t boneIndex[2];
@@ -174,7 +176,7 @@ TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
         table[5].boneIndex[0] = c.boneIndex[0];
         table[5].boneIndex[1] = c.boneIndex[1];
         table[5].boneCount = c.boneCount;
-        EXPECT_DEATH(static_cast<void>(VertexSkinning(table)), c.expression);
+        EXPECT_DEATH_IF_SUPPORTED(static_cast<void>(VertexSkinning(table)), c.expression);
     }
 }
 

@@ -97,8 +97,9 @@ FormatTraits contenderTraits(int index);
 bool createDrawable(BackendWindow& window, int format, int width, int height, bool onScreen);
 // The GL drawable follows a new client size; nothing without a drawable.
 void fitDrawable(BackendWindow& window, int width, int height);
-// A context for the format; nullptr after one line on stderr (the first time).
-BackendContext* createContext(int format);
+// A context for the format, made for the window of the DC it is made with (WebGL ties a context to its
+// canvas); nullptr after one line on stderr (the first time).
+BackendContext* createContext(BackendWindow& window, int format);
 // Destroys a context that is current on no thread, or on the calling one.
 void deleteContext(BackendContext* context);
 // Makes the context current on the window's drawable for the calling thread; false if refused.

@@ -52,7 +52,8 @@ void backend::fitDrawable(BackendWindow& window, int width, int height)
         XResizeWindow(connectedDisplay(), window.glWindow, atLeastOne(width), atLeastOne(height));
 }
 
-BackendContext* backend::createContext(int format)
+// GLX contexts are made for a format and may draw on any window of it.
+BackendContext* backend::createContext(BackendWindow&, int format)
 {
     Display* display = connectedDisplay();
     XErrorTrap trap(display);

@@ -61,7 +61,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    BackendContext* made = backend::createContext(window->pixelFormat - 1);
+    BackendContext* made = backend::createContext(*window->backend, window->pixelFormat - 1);
     if (!made) {
         contexts.remove(context);
         setError(ERROR_GEN_FAILURE);

@@ -1,0 +1,149 @@
+// GL on WebGL 1: the pixel formats a canvas's drawing buffer can have,
+// contexts on the canvas, making them current, and presenting.
+//
+// WebGL is asked for buffers, not bit depths: alpha, depth and stencil, each
+// there or not, every colour channel 8 bits, the drawing buffer always handed
+// to the page whole after a frame, as a swap does. So the formats are the
+// few combinations worth asking for, with the sizes a probe context shows.
+#include "web_platform.h"
+
+#include <cstdio>
+
+namespace winport {
+
+namespace {
+
+struct FormatRequest {
+    bool alpha;
+    bool depth;
+    bool stencil;
+};
+
+// Opaque first: a canvas without alpha is what a window shows.
+constexpr FormatRequest formatRequests[] = {
+    {false, true, true},
+    {true, true, true},
+    {false, true, false},
+    {true, true, false},
+    {false, false, false},
+    {true, false, false},
+};
+constexpr int webFormatCount = static_cast<int>(sizeof formatRequests / sizeof formatRequests[0]);
+
+struct WebFormats {
+    bool probed = false;
+    bool available = false;
+    PixelFormat formats[webFormatCount];
+};
+WebFormats webFormats;
+
+PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
+{
+    FormatTraits traits;
+    traits.rgba = true;
+    traits.doubleBuffer = true;
+    traits.redBits = gl.redBits;
+    traits.greenBits = gl.greenBits;
+    traits.blueBits = gl.blueBits;
+    traits.alphaBits = request.alpha ? gl.alphaBits : 0;
+    traits.colorBits = traits.redBits + traits.greenBits + traits.blueBits + traits.alphaBits;
+    traits.depthBits = request.depth ? gl.depthBits : 0;
+    traits.stencilBits = request.stencil ? gl.stencilBits : 0;
+
+    auto byte = [](int value) { return static_cast<BYTE>(value); };
+    PIXELFORMATDESCRIPTOR d = {};
+    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    d.nVersion = 1;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    d.iPixelType = PFD_TYPE_RGBA;
+    d.cColorBits = byte(traits.colorBits);
+    // RGBA bytes in memory order, as glReadPixels gives them.
+    d.cRedBits = byte(traits.redBits);
+    d.cRedShift = 0;
+    d.cGreenBits = byte(traits.greenBits);
+    d.cGreenShift = byte(traits.redBits);
+    d.cBlueBits = byte(traits.blueBits);
+    d.cBlueShift = byte(traits.redBits + traits.greenBits);
+    d.cAlphaBits = byte(traits.alphaBits);
+    d.cAlphaShift = byte(traits.alphaBits ? traits.redBits + traits.greenBits + traits.blueBits : 0);
+    d.cDepthBits = byte(traits.depthBits);
+    d.cStencilBits = byte(traits.stencilBits);
+    d.iLayerType = PFD_MAIN_PLANE;
+    return {d, traits};
+}
+
+void probe()
+{
+    webFormats.probed = true;
+    WebGLTraits gl = {};
+    if (!winport_web_probe_webgl(&gl)) {
+        std::fprintf(stderr, "winport: %s offers no WebGL\n", backend::nameForMessages().c_str());
+        return;
+    }
+    webFormats.available = true;
+    for (int i = 0; i < webFormatCount; ++i)
+        webFormats.formats[i] = describe(gl, formatRequests[i]);
+}
+
+}  // namespace
+
+int backend::formatCount()
+{
+    if (!webFormats.probed)
+        probe();
+    return webFormats.available ? webFormatCount : 0;
+}
+
+const PixelFormat& backend::describedFormat(int index) { return webFormats.formats[index]; }
+
+// Every format is described from the start: nothing is left to tell apart.
+const FormatTraits* backend::toldTraits() { return nullptr; }
+
+FormatTraits backend::contenderTraits(int index) { return webFormats.formats[index].traits; }
+
+// The canvas is the drawable: nothing to make but its size.
+bool backend::createDrawable(BackendWindow& window, int, int width, int height, bool)
+{
+    fitDrawable(window, width, height);
+    return true;
+}
+
+void backend::fitDrawable(BackendWindow& window, int width, int height)
+{
+    winport_web_fit_canvas(reinterpret_cast<std::uintptr_t>(window.handle), width, height);
+}
+
+// WebGL makes a context on one canvas for good: the DC's window's.
+BackendContext* backend::createContext(BackendWindow& window, int format)
+{
+    const FormatRequest& request = formatRequests[format];
+    const auto canvas = reinterpret_cast<std::uintptr_t>(window.handle);
+    const int handle = winport_web_create_context(canvas, request.alpha, request.depth, request.stencil);
+    if (!handle) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "winport: %s gives no WebGL context for pixel format %d\n",
+                         nameForMessages().c_str(), format + 1);
+        told = true;
+        return nullptr;
+    }
+    return new BackendContext{handle, window.handle};
+}
+
+void backend::deleteContext(BackendContext* context)
+{
+    winport_web_delete_context(context->handle);
+    delete context;
+}
+
+// A context draws only on the canvas it was made on.
+bool backend::makeCurrent(BackendWindow& window, BackendContext& context)
+{
+    return window.handle == context.window && winport_web_make_current(context.handle);
+}
+
+void backend::releaseCurrent() { winport_web_make_current(0); }
+
+void backend::swapBuffers(BackendWindow&) { winport_web_present(); }
+
+}  // namespace winport

@@ -1,0 +1,264 @@
+// The page's side of the web backend (web_platform.h declares the entries):
+// window elements with a title bar, close and minimise buttons and a canvas
+// as the client area; what happens to them kept as events until readEvents
+// asks; WebGL contexts under the legacy GL emulation; presenting on the
+// browser's animation frames; and captured frames as PNG files.
+mergeInto(LibraryManager.library, {
+  $winportWeb__deps: ['$Asyncify'],
+  $winportWeb: {
+    // By the core's window handle: {element, canvas, shown, minimised, iconic}.
+    windows: {},
+    // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
+    events: [],
+    pageHidden: false,
+    listening: false,
+    // When the program last let the browser run (performance.now()).
+    lastYield: 0,
+    // Resumes the program that waits for a frame; null while it runs.
+    wake: null,
+    emulationReady: false,
+    captureCanvas: null,
+
+    // The page's object for whoever drives it (web_shell.js), or a stand-in.
+    page: function() {
+      return Module['talo'] || (Module['talo'] = {framesPresented: 0, frames: {}});
+    },
+
+    // Minimised by its button or the whole page hidden: iconic, told once per change.
+    updateIconic: function(handle) {
+      var win = winportWeb.windows[handle];
+      var iconic = win.minimised || winportWeb.pageHidden;
+      if (iconic == win.iconic) return;
+      win.iconic = iconic;
+      winportWeb.events.push([2, handle, iconic ? 1 : 0, 0]);
+    },
+
+    listen: function() {
+      if (winportWeb.listening) return;
+      winportWeb.listening = true;
+      winportWeb.pageHidden = document.hidden;
+      document.addEventListener('visibilitychange', function() {
+        winportWeb.pageHidden = document.hidden;
+        for (var handle in winportWeb.windows) winportWeb.updateIconic(+handle);
+        // A hidden page gets no animation frames: its program goes on by timer.
+        if (document.hidden && winportWeb.wake) setTimeout(winportWeb.wake, 0);
+      });
+    },
+
+    // Lets the browser run and resumes the program by `next`, which is
+    // requestAnimationFrame or a timer.
+    sleep: function(next) {
+      Asyncify.handleSleep(function(wakeUp) {
+        var resume = function() {
+          if (winportWeb.wake !== resume) return;
+          winportWeb.wake = null;
+          winportWeb.lastYield = performance.now();
+          wakeUp();
+        };
+        winportWeb.wake = resume;
+        next(resume);
+      });
+    },
+  },
+
+  winport_web_screen_size__deps: ['$winportWeb'],
+  winport_web_screen_size: function(width, height) {
+    HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
+    HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
+  },
+
+  winport_web_create_window__deps: ['$winportWeb'],
+  winport_web_create_window: function(handle, title, clientWidth, clientHeight, left, top, right, bottom) {
+    if (typeof document != 'object') return 0;
+    winportWeb.listen();
+    // The first window has the ids the page and its tests look for.
+    var first = !document.getElementById('window');
+    var make = function(tag, className, id) {
+      var element = document.createElement(tag);
+      element.className = className;
+      if (first && id) element.id = id;
+      return element;
+    };
+    var element = make('div', 'winport-window', 'window');
+    element.style.padding = top + 'px ' + right + 'px ' + bottom + 'px ' + left + 'px';
+    element.style.width = (clientWidth + left + right) + 'px';
+    element.style.height = (clientHeight + top + bottom) + 'px';
+    element.style.display = 'none';
+    var bar = make('div', 'winport-titlebar');
+    bar.style.height = top + 'px';
+    var text = make('span', 'winport-title', 'title');
+    text.textContent = UTF8ToString(title);
+    var minimize = make('button', 'winport-minimize', 'minimize');
+    minimize.type = 'button';
+    minimize.title = 'Minimise';
+    var close = make('button', 'winport-close', 'close');
+    close.type = 'button';
+    close.title = 'Close';
+    var canvas = make('canvas', 'winport-client', 'canvas');
+    canvas.width = Math.max(clientWidth, 0);
+    canvas.height = Math.max(clientHeight, 0);
+    bar.append(text, minimize, close);
+    element.append(bar, canvas);
+    (document.getElementById('desktop') || document.body).appendChild(element);
+
+    var win = {element: element, canvas: canvas, shown: false, minimised: false, iconic: false};
+    win.observer = new ResizeObserver(function(entries) {
+      // Hidden or collapsed to its title bar, the element's size is no client size.
+      if (!win.shown || win.minimised) return;
+      var box = entries[entries.length - 1].contentRect;
+      winportWeb.events.push([1, handle, Math.round(box.width), Math.round(box.height)]);
+    });
+    win.observer.observe(element);
+    minimize.addEventListener('click', function() {
+      win.minimised = !win.minimised;
+      element.classList.toggle('winport-minimised', win.minimised);
+      minimize.title = win.minimised ? 'Restore' : 'Minimise';
+      winportWeb.updateIconic(handle);
+    });
+    close.addEventListener('click', function() {
+      winportWeb.events.push([3, handle, 0, 0]);
+    });
+    winportWeb.windows[handle] = win;
+    winportWeb.updateIconic(handle);
+    return 1;
+  },
+
+  winport_web_destroy_window__deps: ['$winportWeb'],
+  winport_web_destroy_window: function(handle) {
+    var win = winportWeb.windows[handle];
+    win.observer.disconnect();
+    win.element.remove();
+    delete winportWeb.windows[handle];
+    // What it had told is for nobody now; its handle may come back for another window.
+    winportWeb.events = winportWeb.events.filter(function(event) { return event[1] != handle; });
+  },
+
+  winport_web_resize_window__deps: ['$winportWeb'],
+  winport_web_resize_window: function(handle, clientWidth, clientHeight) {
+    var win = winportWeb.windows[handle];
+    var style = getComputedStyle(win.element);
+    var frameWidth = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+    var frameHeight = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+    win.element.style.width = (clientWidth + frameWidth) + 'px';
+    win.element.style.height = (clientHeight + frameHeight) + 'px';
+  },
+
+  winport_web_show_window__deps: ['$winportWeb'],
+  winport_web_show_window: function(handle, shown) {
+    var win = winportWeb.windows[handle];
+    win.shown = !!shown;
+    win.element.style.display = shown ? '' : 'none';
+  },
+
+  winport_web_erase__deps: ['$winportWeb'],
+  winport_web_erase: function(handle, grey) {
+    winportWeb.windows[handle].canvas.style.backgroundColor = 'rgb(' + grey + ',' + grey + ',' + grey + ')';
+  },
+
+  winport_web_fit_canvas__deps: ['$winportWeb'],
+  winport_web_fit_canvas: function(handle, width, height) {
+    var canvas = winportWeb.windows[handle].canvas;
+    // Setting a size, even the same one, clears the drawing buffer.
+    if (canvas.width != width) canvas.width = width;
+    if (canvas.height != height) canvas.height = height;
+  },
+
+  winport_web_next_event__deps: ['$winportWeb'],
+  winport_web_next_event: function(handle, width, height) {
+    var event = winportWeb.events.shift();
+    if (!event) return 0;
+    HEAPU32[handle >> 2] = event[1];
+    HEAP32[width >> 2] = event[2];
+    HEAP32[height >> 2] = event[3];
+    return event[0];
+  },
+
+  winport_web_probe_webgl: function(traits) {
+    if (typeof document != 'object') return 0;
+    var gl = document.createElement('canvas').getContext('webgl', {alpha: true, depth: true, stencil: true, antialias: false});
+    if (!gl) return 0;
+    var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
+    for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
+    // Browsers keep a few contexts at most: let this one go at once.
+    var lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return 1;
+  },
+
+  winport_web_create_context__deps: ['$winportWeb', '$GL'],
+  winport_web_create_context: function(handle, alpha, depth, stencil) {
+    var attributes = {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false,
+                      premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
+    return GL.createContext(winportWeb.windows[handle].canvas, attributes) || 0;
+  },
+
+  winport_web_delete_context__deps: ['$GL'],
+  winport_web_delete_context: function(context) {
+    GL.deleteContext(context);
+  },
+
+  winport_web_make_current__deps: ['$winportWeb', '$GL', '$GLImmediate'],
+  winport_web_make_current: function(context) {
+    if (!GL.makeContextCurrent(context)) return 0;
+    // The emulation sets up its fixed-function state only for a context made
+    // through the browser library, unless told once a context is current.
+    if (context && !winportWeb.emulationReady) {
+      winportWeb.emulationReady = true;
+      Module.useWebGL = true;
+      GLImmediate.init();
+    }
+    return 1;
+  },
+
+  winport_web_present__deps: ['$winportWeb'],
+  winport_web_present: function() {
+    // Called again when the program resumes, which ends the sleep.
+    if (Asyncify.state == Asyncify.State.Normal) winportWeb.page().framesPresented++;
+    winportWeb.sleep(function(resume) {
+      if (document.hidden) setTimeout(resume, 100);
+      else requestAnimationFrame(resume);
+    });
+  },
+
+  // A program that never presents still gets its events: every few
+  // milliseconds it lets the browser run once.
+  winport_web_yield__deps: ['$winportWeb'],
+  winport_web_yield: function() {
+    if (Asyncify.state == Asyncify.State.Normal && performance.now() - winportWeb.lastYield < 16) return;
+    winportWeb.sleep(function(resume) { setTimeout(resume, 0); });
+  },
+
+  winport_web_write_png__deps: ['$winportWeb', '$FS', '$PATH'],
+  winport_web_write_png: function(rows, width, height, path, error, size) {
+    var canvas = winportWeb.captureCanvas || (winportWeb.captureCanvas = document.createElement('canvas'));
+    canvas.width = width;
+    canvas.height = height;
+    var context = canvas.getContext('2d');
+    var image = context.createImageData(width, height);
+    var stride = width * 4;
+    // Bottom row first from GL; the window shows no alpha.
+    for (var y = 0; y < height; ++y) {
+      var from = rows + (height - 1 - y) * stride;
+      image.data.set(HEAPU8.subarray(from, from + stride), y * stride);
+    }
+    for (var alpha = 3; alpha < image.data.length; alpha += 4) image.data[alpha] = 255;
+    context.putImageData(image, 0, 0);
+    var url = canvas.toDataURL('image/png');
+    var file = UTF8ToString(path);
+    var partial = file + '.partial';
+    try {
+      var text = atob(url.slice(url.indexOf(',') + 1));
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      // Whole or not at all, as on a disk: written aside, then renamed.
+      FS.writeFile(partial, bytes);
+      FS.rename(partial, file);
+    } catch (e) {
+      try { FS.unlink(partial); } catch (ignored) {}
+      stringToUTF8(file + ': ' + (e.errno !== undefined ? 'file system error ' + e.errno : e.message), error, size);
+      return 0;
+    }
+    winportWeb.page().frames[PATH.basename(file)] = url;
+    return 1;
+  },
+});

@@ -1,0 +1,92 @@
+// The web backend's own state and the page's side of it: each window is an
+// element of the page drawn as a window (title bar, close and minimise
+// buttons, the canvas as its client area), and GL is WebGL 1 under
+// Emscripten's legacy GL emulation. The page's side is JavaScript
+// (web_page.js); these are its entries, and the window's handle names it there.
+#pragma once
+
+#include "backend.h"
+
+#include <cstdint>
+
+namespace winport {
+
+struct BackendWindow {
+    HWND handle;  // the core's window, which names it in the page; nullptr for a free entry
+};
+
+struct BackendContext {
+    int handle;   // Emscripten's handle of the WebGL context
+    HWND window;  // whose canvas it draws on
+};
+
+// What the page tells of its window, as readEvents hands it over.
+enum class PageEvent : int {
+    none = 0,
+    resized = 1,  // width × height: the new client size
+    iconic = 2,   // width: 1 for minimised or the page hidden, 0 for shown again
+    close = 3,    // the title bar's close button
+};
+
+// The traits of WebGL's drawing buffer: one probe context tells them.
+struct WebGLTraits {
+    int redBits;
+    int greenBits;
+    int blueBits;
+    int alphaBits;
+    int depthBits;
+    int stencilBits;
+};
+
+}  // namespace winport
+
+extern "C" {
+
+// ---- Windows (web_page.js) ----
+
+// The window element, not shown yet, with the frame around the client area
+// as AdjustWindowRectEx gives it; false if the page has no room for one.
+bool winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,
+                               int frameLeft, int frameTop, int frameRight, int frameBottom);
+void winport_web_destroy_window(std::uintptr_t handle);
+void winport_web_resize_window(std::uintptr_t handle, int clientWidth, int clientHeight);
+void winport_web_show_window(std::uintptr_t handle, bool shown);
+// The canvas's background shows the class brush until GL draws on it.
+void winport_web_erase(std::uintptr_t handle, int grey);
+// The canvas's width and height follow the client size.
+void winport_web_fit_canvas(std::uintptr_t handle, int width, int height);
+// The oldest event the page has kept, into `handle` and `event` (width, height
+// after the kind); PageEvent::none when there is none.
+int winport_web_next_event(std::uintptr_t* handle, int* width, int* height);
+// The page's size in CSS pixels, the screen a window of it can fill.
+void winport_web_screen_size(int* width, int* height);
+
+// ---- WebGL (web_page.js) ----
+
+// The drawing buffer's traits from a probe context, which is lost again;
+// false, with nothing written, when the browser gives no WebGL.
+bool winport_web_probe_webgl(winport::WebGLTraits* traits);
+// A WebGL 1 context on the window's canvas; 0 when refused.
+int winport_web_create_context(std::uintptr_t handle, bool alpha, bool depth, bool stencil);
+void winport_web_delete_context(int context);
+// Makes the context current (0: none), setting up the fixed-function
+// emulation the first time a context is current.
+bool winport_web_make_current(int context);
+
+// ---- Presenting and yielding (web_page.js; Asyncify imports) ----
+
+// Counts a presented frame and waits for the browser's next animation frame,
+// in which the page shows what was drawn.
+void winport_web_present(void);
+// Lets the browser run its events if the program has not let it for a while.
+void winport_web_yield(void);
+
+// ---- Frame capture (web_page.js) ----
+
+// Encodes width × height RGBA rows, bottom row first, as a PNG and writes it
+// to `path`, also keeping it in the page under its file name; false, with
+// the reason in `error` (size bytes), when it cannot.
+bool winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path, char* error,
+                           int size);
+
+}

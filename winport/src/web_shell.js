@@ -1,0 +1,83 @@
+// The page around a program of the web build (put before Emscripten's code
+// with --pre-js): window.talo for whoever drives the page, the program's
+// output as lines of #console, the capture settings from the query string,
+// and the program's run from its start to its exit status in #status.
+//   ?capture=1&first=N&step=N&count=N&exit=0|1   TALO_CAPTURE_DIR (a folder
+//   in memory) and TALO_CAPTURE_FIRST, _STEP, _COUNT, _EXIT, as the layer reads them
+var talo = {state: 'loading', exitStatus: null, lines: [], framesPresented: 0, frames: {}};
+window['talo'] = talo;
+Module['talo'] = talo;
+
+function taloShowState(text) {
+  var status = document.getElementById('status');
+  if (status) status.textContent = text;
+}
+
+// The GL emulation's notices of itself are Emscripten's, not the program's:
+// they go to the browser's console only.
+var taloEmulationNotice = /^WARNING: using emscripten GL /;
+
+function taloOutput(kind) {
+  return function(text) {
+    if (taloEmulationNotice.test(text)) {
+      console.warn(text);
+      return;
+    }
+    talo.lines.push(text);
+    var shown = document.getElementById('console');
+    if (!shown) return;
+    var line = document.createElement('div');
+    line.className = kind;
+    line.textContent = text;
+    shown.appendChild(line);
+  };
+}
+Module['print'] = taloOutput('stdout');
+Module['printErr'] = taloOutput('stderr');
+
+var taloCaptureSettings = {first: 'TALO_CAPTURE_FIRST', step: 'TALO_CAPTURE_STEP', count: 'TALO_CAPTURE_COUNT',
+                           exit: 'TALO_CAPTURE_EXIT'};
+Module['preRun'] = [function() {
+  var query = new URLSearchParams(location.search);
+  var capture = query.get('capture');
+  if (capture === null || capture === '0') return;
+  FS.mkdir('/capture');
+  ENV['TALO_CAPTURE_DIR'] = '/capture';
+  // Passed on as they are: the layer says which is wrong.
+  for (var name in taloCaptureSettings) {
+    var value = query.get(name);
+    if (value !== null) ENV[taloCaptureSettings[name]] = value;
+  }
+}];
+
+// The status once, however the program ends: its exit status, or an abort.
+function taloEnded(status) {
+  if (talo.state == 'exited') return;
+  talo.state = 'exited';
+  talo.exitStatus = typeof status == 'number' ? status : null;
+  taloShowState(talo.exitStatus === null ? 'ended without an exit status: ' + status : 'exited with status ' + status);
+  var element = document.getElementById('window');
+  if (element) element.classList.add('winport-ended');
+}
+
+// exit() ends by throwing ExitStatus, here and from inside the program.
+function taloSettle(thrown) {
+  if (thrown && thrown.name == 'ExitStatus') taloEnded(thrown.status);
+  else taloEnded(String(thrown && thrown.message || thrown));
+}
+
+Module['onExit'] = taloEnded;
+Module['onAbort'] = function(what) { taloEnded('aborted (' + what + ')'); };
+// main's loop waits for frames and events: it runs asynchronously (Asyncify),
+// and its return value arrives when it has returned after all.
+Module['onRuntimeInitialized'] = function() {
+  talo.state = 'running';
+  taloShowState('running');
+  try {
+    Promise.resolve(Module['ccall']('main', 'number', ['number', 'number'], [0, 0], {async: true}))
+        .then(function(status) { exit(status); })
+        .catch(taloSettle);
+  } catch (thrown) {
+    taloSettle(thrown);
+  }
+};
