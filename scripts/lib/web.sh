@@ -1,6 +1,6 @@
 # The web build: the portable tests compiled to WebAssembly with Emscripten
-# and run under Node, and the page tested in Debian's Chromium. Source it
-# after common.sh; it defines functions only.
+# and run under Node, and the demo's page, tested in Debian's Chromium.
+# Source it after common.sh; it defines functions only.
 
 # The browser driver of package.json, installed from package-lock.json alone
 # into node_modules at the top of the sources; from npm's own cache when it
@@ -33,4 +33,35 @@ test_portable_web() {
   cmake --build "$build" -j "$(nproc)" || die "web build failed"
   TALO_WEB_REQUIRE_BROWSER=1 TALO_LINUX_BUILD=$linux_build \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || die "web tests failed (under Node and in Chromium)"
+}
+
+# The page's three files, as the web tree puts them in <build>/web.
+WEB_PAGE_FILES=(index.html talo_demo.js talo_demo.wasm)
+
+# Builds the demo's page in the web tree $2 (configured with the web preset
+# from the sources in $1 if new) and copies it into the folder $3. Six jobs
+# at most: the machine is shared with other builds.
+build_web_page() {
+  local root=$1 build=$2 folder=$3 jobs file
+  jobs=$(nproc)
+  [ "$jobs" -le 6 ] || jobs=6
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" --preset web -B "$build" >/dev/null || die "web cmake configure failed"
+  fi
+  cmake --build "$build" -j "$jobs" --target talo_demo >/dev/null || die "web build failed"
+  mkdir -p "$folder"
+  for file in "${WEB_PAGE_FILES[@]}"; do
+    [ -f "$build/web/$file" ] || die "no $build/web/$file: $build is not a web build tree"
+    cp "$build/web/$file" "$folder/"
+  done
+}
+
+# Serves the folder $1 on 127.0.0.1 at a free port with Python's http.server
+# until interrupted, after one line with the address to open.
+serve_folder() {
+  local folder=$1 port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
+    die "found no free port"
+  echo "serving $folder: open http://127.0.0.1:$port/ (Ctrl-C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder"
 }

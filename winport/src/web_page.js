@@ -197,7 +197,8 @@ mergeInto(LibraryManager.library, {
     GL.deleteContext(context);
   },
 
-  winport_web_make_current__deps: ['$winportWeb', '$GL', '$GLImmediate'],
+  // Through the setup, as the emulation's own entries: it brings GLImmediate in first.
+  winport_web_make_current__deps: ['$winportWeb', '$GL', '$GLImmediateSetup'],
   winport_web_make_current: function(context) {
     if (!GL.makeContextCurrent(context)) return 0;
     // The emulation sets up its fixed-function state only for a context made
