@@ -11,7 +11,9 @@ const fs = require('fs');
 const path = require('path');
 const support = require('./support');
 
-// Where the two disagree, with what each prints and why.
+// Where the two disagree, as {call, x11, web, reason}: what each prints and
+// why. None so far: both run the same core, and the page describes the
+// same pixel formats as GLX on Mesa.
 const knownDifferences = [
 ];
 
