@@ -4,7 +4,6 @@
 //   node demo_picture_test.js <build>/web <picture_check.js>
 'use strict';
 
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support');
@@ -40,12 +39,8 @@ support.runTest(async () => {
             }
             const file = path.join(folder, name.replace('.png', '.pam'));
             support.writePam(file, image);
-            try {
-                execFileSync(process.execPath, ['--no-experimental-fetch', checker, file, String(n), String(n)],
-                    { encoding: 'utf8', timeout: 20000 });
-            } catch (error) {
-                failures.push(`frame ${n}: ${(error.stdout || '').trim() || error.message}`);
-            }
+            const mismatch = support.checkPicture(checker, file, n, n);
+            if (mismatch) failures.push(`frame ${n}: ${mismatch}`);
         }
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });

@@ -5,7 +5,6 @@
 //   node resize_test.js <build>/web <picture_check.js>
 'use strict';
 
-const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const support = require('./support');
@@ -69,12 +68,8 @@ async function demoFillsTheCanvas(folder) {
             support.fail(`the canvas shows ${image.width} x ${image.height} pixels, not ${client.width} x ${client.height}`);
         support.writePam(file, image);
     });
-    try {
-        execFileSync(process.execPath, ['--no-experimental-fetch', checker, file, String(shown.first), String(shown.last),
-            String(firstClient.width), String(firstClient.height)], { encoding: 'utf8', timeout: 20000 });
-    } catch (error) {
-        support.fail(`the resized canvas: ${(error.stdout || '').trim() || error.message}`);
-    }
+    const mismatch = support.checkPicture(checker, file, shown.first, shown.last, firstClient);
+    if (mismatch) support.fail(`the resized canvas: ${mismatch}`);
 }
 
 support.runTest(async () => {

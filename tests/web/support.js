@@ -3,6 +3,7 @@
 // bounded waits that fail with one line, and PNG and PAM files.
 'use strict';
 
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -239,11 +240,27 @@ function writePam(file, image) {
     fs.writeFileSync(file, Buffer.concat([Buffer.from(header, 'latin1'), image.rgba]));
 }
 
+// Runs picture_check (tests/web/picture_check.cpp) under Node on a PAM file:
+// null when the picture shows one of the frames from first to last, else
+// what the checker says. projection: the client size the demo projected for.
+function checkPicture(checker, file, first, last, projection) {
+    const args = ['--no-experimental-fetch', checker, file, String(first), String(last)];
+    if (projection) args.push(String(projection.width), String(projection.height));
+    try {
+        execFileSync(process.execPath, args, { encoding: 'utf8', timeout: 20000, stdio: ['ignore', 'pipe', 'pipe'] });
+        return null;
+    } catch (error) {
+        // Its stderr holds the GL emulation's start-up warnings beside any error.
+        const errors = (error.stderr || '').split('\n').filter((line) => line && !line.startsWith('WARNING: using emscripten'));
+        return [(error.stdout || '').trim(), ...errors].filter(Boolean).join('\n') || error.message;
+    }
+}
+
 function temporaryFolder(name) {
     return fs.mkdtempSync(path.join(os.tmpdir(), `talo-${name}-`));
 }
 
 module.exports = {
     SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, withPage, runTest,
-    dataUrlBytes, decodePng, writePam, temporaryFolder,
+    dataUrlBytes, decodePng, writePam, checkPicture, temporaryFolder,
 };
