@@ -125,6 +125,7 @@ TEST(RunScript, RejectsOptionsItCannotUse)
         {{"--frames", "0"}, 1, "run: --frames takes a whole number above 0, not '0'\n"},
         {{"--step", "x"}, 1, "run: --step takes a whole number above 0, not 'x'\n"},
         {{"--out"}, 1, "run: --out needs a folder\n"},
+        {{"--no-serve"}, 1, "run: --no-serve goes with --web\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

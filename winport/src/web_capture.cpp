@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace winport {
@@ -21,12 +22,11 @@ bool backend::writeFrame(int width, int height, const std::string& path, std::st
     // WebGL reads the drawing buffer, which holds this frame until the page
     // shows it; rows of RGBA bytes need no other alignment than the default.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    char reason[256] = {};
-    if (!winport_web_write_png(pixels.data(), width, height, path.c_str(), reason, sizeof reason)) {
-        error = reason;
-        return false;
-    }
-    return true;
+    const int failure = winport_web_write_png(pixels.data(), width, height, path.c_str());
+    if (failure == 0)
+        return true;
+    error = path + ": " + (failure > 0 ? std::strerror(failure) : "the browser could not encode it as a PNG");
+    return false;
 }
 
 }  // namespace winport

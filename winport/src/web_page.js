@@ -61,7 +61,6 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  winport_web_screen_size__deps: ['$winportWeb'],
   winport_web_screen_size: function(width, height) {
     HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
     HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
@@ -141,6 +140,9 @@ mergeInto(LibraryManager.library, {
     var frameHeight = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
     win.element.style.width = (clientWidth + frameWidth) + 'px';
     win.element.style.height = (clientHeight + frameHeight) + 'px';
+    // The core has the size already: the observer's report will change nothing.
+    win.canvas.width = Math.max(clientWidth, 0);
+    win.canvas.height = Math.max(clientHeight, 0);
   },
 
   winport_web_show_window__deps: ['$winportWeb'],
@@ -230,7 +232,7 @@ mergeInto(LibraryManager.library, {
   },
 
   winport_web_write_png__deps: ['$winportWeb', '$FS', '$PATH'],
-  winport_web_write_png: function(rows, width, height, path, error, size) {
+  winport_web_write_png: function(rows, width, height, path) {
     var canvas = winportWeb.captureCanvas || (winportWeb.captureCanvas = document.createElement('canvas'));
     canvas.width = width;
     canvas.height = height;
@@ -245,6 +247,7 @@ mergeInto(LibraryManager.library, {
     for (var alpha = 3; alpha < image.data.length; alpha += 4) image.data[alpha] = 255;
     context.putImageData(image, 0, 0);
     var url = canvas.toDataURL('image/png');
+    if (url.indexOf('data:image/png;base64,') != 0) return -1;
     var file = UTF8ToString(path);
     var partial = file + '.partial';
     try {
@@ -255,11 +258,11 @@ mergeInto(LibraryManager.library, {
       FS.writeFile(partial, bytes);
       FS.rename(partial, file);
     } catch (e) {
+      if (!(e instanceof FS.ErrnoError)) throw e;
       try { FS.unlink(partial); } catch (ignored) {}
-      stringToUTF8(file + ': ' + (e.errno !== undefined ? 'file system error ' + e.errno : e.message), error, size);
-      return 0;
+      return e.errno;
     }
     winportWeb.page().frames[PATH.basename(file)] = url;
-    return 1;
+    return 0;
   },
 });

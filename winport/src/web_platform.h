@@ -49,6 +49,7 @@ extern "C" {
 bool winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,
                                int frameLeft, int frameTop, int frameRight, int frameBottom);
 void winport_web_destroy_window(std::uintptr_t handle);
+// The element and its canvas take the client size the core chose.
 void winport_web_resize_window(std::uintptr_t handle, int clientWidth, int clientHeight);
 void winport_web_show_window(std::uintptr_t handle, bool shown);
 // The canvas's background shows the class brush until GL draws on it.
@@ -84,9 +85,9 @@ void winport_web_yield(void);
 // ---- Frame capture (web_page.js) ----
 
 // Encodes width × height RGBA rows, bottom row first, as a PNG and writes it
-// to `path`, also keeping it in the page under its file name; false, with
-// the reason in `error` (size bytes), when it cannot.
-bool winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path, char* error,
-                           int size);
+// to `path`, also keeping it in the page under its file name. 0 when done,
+// the file system's errno when the file could not be written, -1 when the
+// browser could not encode the picture.
+int winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path);
 
 }
