@@ -63,10 +63,11 @@ async function startXvfb() {
     const server = spawn('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-noreset', ...screen],
         { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     let number = '';
+    let failure = null;
     server.stdio[3].on('data', (data) => { number += data; });
-    server.on('error', () => {});
-    await until(() => number.includes('\n') || server.exitCode !== null, 20, 'Xvfb did not report its display');
-    if (!number.includes('\n')) throw new Error('Xvfb ended before it reported its display');
+    server.on('error', (error) => { failure = error.message; });
+    await until(() => number.includes('\n') || server.exitCode !== null || failure, 20, 'Xvfb did not report its display');
+    if (!number.includes('\n')) throw new Error(`Xvfb did not start: ${failure || `exit status ${server.exitCode}`}`);
     return { display: `:${number.trim()}`, stop: () => server.kill() };
 }
 
