@@ -4,10 +4,13 @@
 // asks; WebGL contexts under the legacy GL emulation; presenting on the
 // browser's animation frames; and captured frames as PNG files.
 mergeInto(LibraryManager.library, {
-  $winportWeb__deps: ['$Asyncify'],
+  $winportWeb__deps: ['$Asyncify', 'malloc'],
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
     // By the core's window handle: {element, canvas, shown, minimised, iconic}.
     windows: {},
+    // By Emscripten's context handle: {canvas, lost}, its canvas and the listener for its loss.
+    contexts: {},
     // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
     events: [],
     pageHidden: false,
@@ -45,9 +48,27 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // Asyncify's runtime takes a buffer for the unwound stack from malloc at
+    // every wait and frees it on resuming: once a frame. One wait is all
+    // there ever is, so one buffer made at the first wait serves them all;
+    // sleep keeps the runtime from freeing it.
+    waitBuffer: 0,
+    keepOneWaitBuffer: function() {
+      Asyncify.allocateData = function() {
+        var header = {{{ C_STRUCTS.asyncify_data_s.__size__ }}};
+        if (!winportWeb.waitBuffer) winportWeb.waitBuffer = _malloc(header + Asyncify.StackSize);
+        Asyncify.setDataHeader(winportWeb.waitBuffer, winportWeb.waitBuffer + header, Asyncify.StackSize);
+        Asyncify.setDataRewindFunc(winportWeb.waitBuffer);
+        return winportWeb.waitBuffer;
+      };
+    },
+
     // Lets the browser run and resumes the program by `next`, which is
     // requestAnimationFrame or a timer.
     sleep: function(next) {
+      // Resuming, the runtime frees its buffer and forgets it: the buffer
+      // stays ours, and forgetting it is all that is needed.
+      if (Asyncify.state == Asyncify.State.Rewinding) Asyncify.currData = 0;
       Asyncify.handleSleep(function(wakeUp) {
         var resume = function() {
           if (winportWeb.wake !== resume) return;
@@ -191,11 +212,21 @@ mergeInto(LibraryManager.library, {
   winport_web_create_context: function(handle, alpha, depth, stencil) {
     var attributes = {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false,
                       premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
-    return GL.createContext(winportWeb.windows[handle].canvas, attributes) || 0;
+    var canvas = winportWeb.windows[handle].canvas;
+    var context = GL.createContext(canvas, attributes);
+    if (!context) return 0;
+    var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
+    canvas.addEventListener('webglcontextlost', lost);
+    winportWeb.contexts[context] = {canvas: canvas, lost: lost};
+    return context;
   },
 
-  winport_web_delete_context__deps: ['$GL'],
+  winport_web_delete_context__deps: ['$winportWeb', '$GL'],
   winport_web_delete_context: function(context) {
+    // Losing a context the program has let go of is nothing to it.
+    var made = winportWeb.contexts[context];
+    made.canvas.removeEventListener('webglcontextlost', made.lost);
+    delete winportWeb.contexts[context];
     GL.deleteContext(context);
   },
 

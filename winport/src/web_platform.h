@@ -26,6 +26,7 @@ enum class PageEvent : int {
     resized = 1,  // width × height: the new client size
     iconic = 2,   // width: 1 for minimised or the page hidden, 0 for shown again
     close = 3,    // the title bar's close button
+    lost = 4,     // the browser lost the canvas's WebGL context
 };
 
 // The traits of WebGL's drawing buffer: one probe context tells them.

@@ -2,6 +2,9 @@
 // destroyed, and what the page tells of them read into notifications.
 #include "web_platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace winport {
 
 namespace {
@@ -96,6 +99,10 @@ bool backend::readEvents()
         case PageEvent::close:
             notifyCloseRequested(window);
             break;
+        case PageEvent::lost:
+            // As a lost X connection ends the program: nothing it draws shows any more.
+            std::fprintf(stderr, "winport: %s lost the WebGL context\n", nameForMessages().c_str());
+            std::exit(1);
         case PageEvent::none:
             break;
         }
