@@ -1,5 +1,6 @@
 // A new size of the window element reaches the program: the trace program
-// gets WM_SIZE with the new client size, and the demo's viewport follows it,
+// gets WM_SIZE with the new client size (and with SIZE_MINIMIZED and
+// SIZE_RESTORED from the minimise button), and the demo's viewport follows it,
 // its picture filling the grown canvas, stretched (the demo loads its
 // projection once, for the first client size).
 //   node resize_test.js <build>/web <picture_check.js>
@@ -31,7 +32,7 @@ async function waitForCanvas(page, size) {
     }, size);
 }
 
-async function traceGetsTheSize() {
+async function traceGetsTheSizes() {
     await support.withPage({ page: 'trace.html' }, async (page) => {
         await support.waitInPage(page, 'the trace program did not wait to be closed', 20,
             () => window.talo && window.talo.lines.includes('wmclose wait'));
@@ -41,6 +42,16 @@ async function traceGetsTheSize() {
         // lparam=client: WM_SIZE's lParam is the size GetClientRect gives then.
         await support.waitInPage(page, 'no WM_SIZE with the client size after the resize', 10,
             (before) => window.talo.lines.slice(before).includes('wmclose proc 0x0005 WM_SIZE 0 lparam=client'), before);
+
+        // The minimise button, twice: SIZE_MINIMIZED, then SIZE_RESTORED at the size it had.
+        for (const [type, what] of [[1, 'SIZE_MINIMIZED'], [0, 'SIZE_RESTORED']]) {
+            const from = await page.evaluate(() => window.talo.lines.length);
+            await page.click('#minimize', { timeout: 5000 });
+            await support.waitInPage(page, `no WM_SIZE ${what} after the minimise button`, 10,
+                (wanted) => window.talo.lines.slice(wanted.from).includes(wanted.line),
+                { from, line: `wmclose proc 0x0005 WM_SIZE ${type} lparam=client` });
+        }
+        await waitForCanvas(page, client);
         await page.click('#close', { timeout: 5000 });
         await support.waitInPage(page, 'the trace program did not end after its close button', 10,
             () => window.talo.state === 'exited');
@@ -75,7 +86,7 @@ async function demoFillsTheCanvas(folder) {
 support.runTest(async () => {
     const folder = support.temporaryFolder('web-resize');
     try {
-        await Promise.all([traceGetsTheSize(), demoFillsTheCanvas(folder)]);
+        await Promise.all([traceGetsTheSizes(), demoFillsTheCanvas(folder)]);
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
     }
