@@ -126,6 +126,7 @@ TEST(RunScript, RejectsOptionsItCannotUse)
         {{"--step", "x"}, 1, "run: --step takes a whole number above 0, not 'x'\n"},
         {{"--out"}, 1, "run: --out needs a folder\n"},
         {{"--no-serve"}, 1, "run: --no-serve goes with --web\n"},
+        {{"--web", "--headless"}, 1, "run: --frames, --step and --headless go without --web\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -30,7 +30,7 @@ const char usage[] =
     "  destroy ID           destroys the window, as another client may\n"
     "  resize ID W H        sets the window's size\n"
     "  iconify ID           unmaps it, WM_STATE IconicState, adds _NET_WM_STATE_HIDDEN\n"
-    "  restore ID           maps it, WM_STATE NormalState, drops _NET_WM_STATE_HIDDEN\n"
+    "  restore ID           maps it on top, WM_STATE NormalState, drops _NET_WM_STATE_HIDDEN\n"
     "  size ID              prints \"W H\"\n"
     "  capture ID FILE.png  reads the window back to an RGBA PNG (alpha 255)\n"
     "IDs are decimal or 0x-prefixed hex. Exits 1 with a one-line reason on failure,\n"
@@ -342,7 +342,9 @@ int resizeWindow(Window window, int width, int height) {
 
 // The state goes on before the window is unmapped (and before it is mapped on
 // restore), so a client that looks at the properties when the map change
-// arrives already sees the new state.
+// arrives already sees the new state. A restored window comes back on top, as
+// window managers bring it: mapped where it was in the stack, it could lie
+// under a window made since and never be exposed.
 int setIconic(Window window, bool iconic) {
   Connection x;
   x.attributes(window);
@@ -351,7 +353,7 @@ int setIconic(Window window, bool iconic) {
   if (iconic)
     XUnmapWindow(x.display, window);
   else
-    XMapWindow(x.display, window);
+    XMapRaised(x.display, window);
   x.sync((iconic ? "iconify " : "restore ") + hexId(window));
   return 0;
 }

@@ -619,6 +619,22 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
 
+// Mapped under a window made after it, the window gets no exposure from its
+// map; what exposes it later is damage all the same.
+TEST_F(Winport, AWindowShownUnderAnotherIsPaintedWhenRaised)
+{
+    HWND below = create(nullptr, Placement::OnScreen);
+    HWND above = createShown(Placement::OnScreen);
+    ASSERT_NE(above, nullptr);
+    ShowWindow(below, SW_SHOW);
+    UpdateWindow(below);
+    settle();
+    const std::size_t start = received.size();
+    XRaiseWindow(winport::existingConnection()->display, winport::findWindow(below)->backend->xWindow);
+    EXPECT_TRUE(pumpUntil("WM_PAINT of the raised window", start,
+                          [&](const Received& r) { return r.message == WM_PAINT && r.window == below; }));
+}
+
 // As xdotool windowclose does: the window ends as DestroyWindow ends it, and
 // what was asked of it meanwhile fails quietly instead of ending the process.
 TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)

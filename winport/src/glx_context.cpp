@@ -41,8 +41,9 @@ bool backend::createDrawable(BackendWindow& window, int format, int width, int h
     window.glWindow = glWindow;
     window.glDrawable = glDrawable;
     window.glColormap = colormap;
-    // Mapping the child exposes it; that Expose is no damage to paint.
-    window.absorbGlExpose = onScreen;
+    // Mapping the child exposes what is already invalid.
+    if (onScreen)
+        dropExposuresSoFar(c.display, glWindow, 0);
     return true;
 }
 

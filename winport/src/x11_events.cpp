@@ -41,11 +41,6 @@ void handleEvent(Connection& c, const XEvent& event)
     const bool onTop = event.xany.window == window->xWindow;
     switch (event.type) {
     case Expose: {
-        bool& absorb = onTop ? window->absorbTopExpose : window->absorbGlExpose;
-        if (absorb) {
-            absorb = event.xexpose.count != 0;
-            return;
-        }
         const RECT exposed = {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                               event.xexpose.y + event.xexpose.height};
         notifyExposed(handle, exposed);
@@ -67,8 +62,13 @@ void handleEvent(Connection& c, const XEvent& event)
         }
         return;
     case MapNotify:
-        if (onTop)
-            notifyIconic(handle, false);
+        if (!onTop)
+            return;
+        if (window->mapExposuresPending) {
+            window->mapExposuresPending = false;
+            dropExposuresSoFar(c.display, window->xWindow, window->glWindow);
+        }
+        notifyIconic(handle, false);
         return;
     case PropertyNotify:
         if (event.xproperty.atom == c.WM_STATE && event.xproperty.state == PropertyNewValue) {

@@ -66,9 +66,9 @@ struct BackendWindow {
     GLXWindow glDrawable;
     Colormap glColormap;
     bool xWindowGone;  // another client destroyed the X window
-    // The first Expose after mapping repaints what ShowWindow already invalidated.
-    bool absorbTopExpose;
-    bool absorbGlExpose;
+    // ShowWindow invalidated the window before mapping it: the exposures of
+    // that map, which follow its MapNotify, repaint nothing new.
+    bool mapExposuresPending;
 };
 
 struct BackendContext {
@@ -77,6 +77,12 @@ struct BackendContext {
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
+
+// Drops the exposures of X windows (the second may be 0) that the server has
+// sent so far, waiting for the server's answer to everything asked before.
+// Only the exposures of a map are dropped so: a window mapped under another
+// has none, and a later one is damage to paint.
+void dropExposuresSoFar(Display* display, ::Window first, ::Window second);
 
 // The window owning the X window (top level or GL child), or nullptr.
 BackendWindow* windowOfX(::Window xWindow);

@@ -134,9 +134,17 @@ void backend::resizeWindow(BackendWindow& window, int width, int height)
 
 void backend::showWindow(BackendWindow& window)
 {
-    window.absorbTopExpose = true;
-    window.absorbGlExpose = window.glWindow != 0;
+    window.mapExposuresPending = true;
     XMapWindow(connectedDisplay(), window.xWindow);
+}
+
+void dropExposuresSoFar(Display* display, ::Window first, ::Window second)
+{
+    XSync(display, False);
+    XEvent event;
+    for (::Window xWindow : {first, second})
+        while (xWindow && XCheckTypedWindowEvent(display, xWindow, Expose, &event)) {
+        }
 }
 
 void backend::hideWindow(BackendWindow& window) { XUnmapWindow(connectedDisplay(), window.xWindow); }
