@@ -97,10 +97,10 @@ function serveFolder(folder) {
     });
 }
 
-// The page folder of a web build tree: <build>/web.
+// The folder of the pages, the test's first argument: <build>/web.
 function pageFolder() {
-    const folder = process.env.TALO_WEB_PAGES || (process.argv[2] && path.resolve(process.argv[2]));
-    if (!folder || !fs.existsSync(folder)) fail(`no page folder: pass <build>/web (given: ${folder})`);
+    const folder = process.argv[2] && path.resolve(process.argv[2]);
+    if (!folder || !fs.existsSync(folder)) fail(`no page folder: pass <build>/web first (given: ${folder})`);
     return folder;
 }
 
