@@ -82,6 +82,10 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  winport_web_connect: function() {
+    return typeof document == 'object';
+  },
+
   winport_web_screen_size: function(width, height) {
     HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
     HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
@@ -89,7 +93,6 @@ mergeInto(LibraryManager.library, {
 
   winport_web_create_window__deps: ['$winportWeb'],
   winport_web_create_window: function(handle, title, clientWidth, clientHeight, left, top, right, bottom) {
-    if (typeof document != 'object') return 0;
     winportWeb.listen();
     // The first window has the ids the page and its tests look for.
     var first = !document.getElementById('window');

@@ -45,6 +45,9 @@ extern "C" {
 
 // ---- Windows (web_page.js) ----
 
+// Whether there is a page to put windows on: none under Node.
+bool winport_web_connect(void);
+
 // The window element, not shown yet, with the frame around the client area
 // as AdjustWindowRectEx gives it; false if the page has no room for one.
 bool winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,

@@ -24,9 +24,17 @@ std::uintptr_t key(const BackendWindow& window) { return reinterpret_cast<std::u
 
 }  // namespace
 
-// The page is always there: a browser without WebGL fails at the pixel format,
-// as a display without GLX does.
-bool backend::connect() { return true; }
+// A browser without WebGL fails at the pixel format, as a display without GLX
+// does; only a program without a page (under Node) has no window system.
+bool backend::connect()
+{
+    static const bool connected = winport_web_connect();
+    static bool told = false;
+    if (!connected && !told)
+        std::fprintf(stderr, "winport: no page to show windows on (not in a browser)\n");
+    told = true;
+    return connected;
+}
 
 ScreenSize backend::screenSize()
 {
