@@ -9,6 +9,9 @@ measurements bench/run makes itself are here.
   ratios.py frame FILE RUNS SECONDS   FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
   ratios.py memory FILE SECONDS       FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
   ratios.py startup LINE              LINE: bench/startup's last line
+  ratios.py web-weight HTML JS WASM   the page's three files, in bytes
+  ratios.py web-first-frame FILE      FILE: "DEMO_MS BARE_MS" a pair (bench/web/run)
+  ratios.py web-cpu FILE              FILE: "WASM_NS NATIVE_NS" a pair, each a run's median
   ratios.py table [--markdown] ROWS   the table of the rows, then how many goals are met
 """
 
@@ -26,6 +29,12 @@ ADDED_ALLOCATIONS_AT_MOST = 0.05
 STARTUP_AT_MOST = 1.10
 # Resident and private dirty memory beyond the bare loop's, in MiB.
 ADDED_MEMORY_AT_MOST_MIB = 1.0
+# The page's index.html, .js and .wasm together, uncompressed.
+PAGE_BYTES_AT_MOST = 300_000
+# Navigation to the first presented frame, over the bare WebGL page's.
+WEB_FIRST_FRAME_AT_MOST = 1.5
+# The frame's CPU work as WebAssembly under Node, over the native build's.
+WASM_CPU_AT_MOST = 1.5
 
 
 def row(comparison, measured, spread, goal, met, detail):
@@ -119,6 +128,34 @@ def startup_rows(line):
                 ratio <= STARTUP_AT_MOST, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
 
 
+def web_weight_rows(html, js, wasm):
+    html, js, wasm = int(html), int(js), int(wasm)
+    total = html + js + wasm
+    return [row("page weight", f"{total} bytes", "", f"≤ {PAGE_BYTES_AT_MOST // 1000} kB", total <= PAGE_BYTES_AT_MOST,
+                f"index.html {html}, talo_demo.js {js}, talo_demo.wasm {wasm} bytes, uncompressed")]
+
+
+def web_first_frame_rows(path):
+    pairs = read_pairs(path)
+    ratios = [demo / bare for demo, bare in pairs]
+    ratio = statistics.median(ratios)
+    return [row("page to first frame ÷ bare WebGL page", f"{ratio:.3f}", spread(ratios),
+                f"≤ {WEB_FIRST_FRAME_AT_MOST:.2f}", ratio <= WEB_FIRST_FRAME_AT_MOST,
+                f"demo {statistics.median(p[0] for p in pairs):.1f} ms, bare {statistics.median(p[1] for p in pairs):.1f} ms"
+                f" from navigation; median of {counted(len(pairs), 'pair')} in Chromium")]
+
+
+def web_cpu_rows(path):
+    pairs = read_pairs(path)
+    wasm_ns = statistics.median(p[0] for p in pairs)
+    native_ns = statistics.median(p[1] for p in pairs)
+    ratio = wasm_ns / native_ns
+    return [row("frame CPU work, WebAssembly ÷ native", f"{ratio:.3f}", spread([w / n for w, n in pairs]),
+                f"≤ {WASM_CPU_AT_MOST:.2f}", ratio <= WASM_CPU_AT_MOST,
+                f"wasm {wasm_ns:.0f} ns under Node, native {native_ns:.0f} ns a frame; medians of "
+                f"{counted(len(pairs), 'pair')} of runs")]
+
+
 HEADER = ["comparison", "measured", "spread", "goal", "met", "detail"]
 
 
@@ -149,6 +186,12 @@ def main(arguments):
         lines = memory_rows(rest[0], rest[1])
     elif command == "startup":
         lines = startup_rows(rest[0])
+    elif command == "web-weight":
+        lines = web_weight_rows(*rest[:3])
+    elif command == "web-first-frame":
+        lines = web_first_frame_rows(rest[0])
+    elif command == "web-cpu":
+        lines = web_cpu_rows(rest[0])
     elif command == "table":
         markdown = rest[0] == "--markdown"
         lines = table(rest[-1], markdown)

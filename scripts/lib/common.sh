@@ -40,10 +40,12 @@ WINDOWS_PACKAGES=(
   fonts-wine
 )
 
-# The portable tests built for WebAssembly and run under Node (scripts/lib/web.sh).
-WEB_PACKAGES=(emscripten googletest nodejs)
+# The web build, its tests under Node and in a headless Chromium, whose
+# driver comes from npm (scripts/lib/web.sh); Xvfb, from the build's list,
+# runs the Linux trace program beside the page's.
+WEB_PACKAGES=(emscripten googletest nodejs chromium)
 # scripts/run --web: the same tree's page, served by Python's http.server.
-WEB_PAGE_PACKAGES=(cmake make "${WEB_PACKAGES[@]}" python3)
+WEB_PAGE_PACKAGES=(cmake make emscripten googletest nodejs python3)
 
 # scripts/test --sanitize and --valgrind: GCC's ASan and UBSan runtimes (g++
 # brings them; named here so a missing one is installed) and valgrind.

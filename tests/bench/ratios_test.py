@@ -76,6 +76,25 @@ class PairedRows(Files):
         self.assertIn("demo 110.0 ms, bare 100.0 ms", row[5])
 
 
+class WebRows(Files):
+    def test_page_weight_counts_all_three_files_against_300_kb(self):
+        (row,) = cells(ratios.web_weight_rows("1000", "99000", "200000"))
+        self.assertEqual(row[1:5], ["300000 bytes", "", "≤ 300 kB", "yes"])
+        (heavier,) = cells(ratios.web_weight_rows("1001", "99000", "200000"))
+        self.assertEqual(heavier[4], "no")
+
+    def test_first_frame_is_the_median_of_pair_ratios(self):
+        pairs = self.write("first.txt", "150 100\n120 100\n400 100\n")
+        (row,) = cells(ratios.web_first_frame_rows(pairs))
+        self.assertEqual(row[1:5], ["1.500", "1.200–4.000", "≤ 1.50", "yes"])
+
+    def test_cpu_is_the_ratio_of_the_medians_of_each_side(self):
+        # The medians, 300 and 200, not the median of the pairs' ratios (1.0).
+        pairs = self.write("cpu.txt", "300 100\n200 200\n310 300\n")
+        (row,) = cells(ratios.web_cpu_rows(pairs))
+        self.assertEqual(row[1:5], ["1.500", "1.000–3.000", "≤ 1.50", "yes"])
+
+
 class Table(Files):
     def test_markdown_rows_and_goals_met(self):
         rows = self.write("rows.tsv", ratios.row("a ÷ b", "1.000", "0.9–1.1", "≤ 1.00", True, "d") + "\n" +

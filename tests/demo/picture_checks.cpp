@@ -32,9 +32,12 @@ Scene sceneOfFrame(int n)
     return scene;
 }
 
-Projection::Projection(int width, int height) : width(width), height(height)
+Projection::Projection(int width, int height) : Projection(width, height, width, height) {}
+
+Projection::Projection(int width, int height, int projectionWidth, int projectionHeight) : width(width), height(height)
 {
-    Kivo10::perspective(45, static_cast<float>(width) / static_cast<float>(height), 0.1f, 100, matrix);
+    Kivo10::perspective(45, static_cast<float>(projectionWidth) / static_cast<float>(projectionHeight), 0.1f, 100,
+                        matrix);
 }
 
 WindowPoint Projection::exact(const Vector3& p) const
@@ -119,8 +122,14 @@ constexpr double clearOfLine = 3.0;
 
 std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene)
 {
+    return sceneMismatches(image, scene, image.width, image.height);
+}
+
+std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene, int projectionWidth,
+                                         int projectionHeight)
+{
     std::vector<std::string> mismatches;
-    const Projection project(image.width, image.height);
+    const Projection project(image.width, image.height, projectionWidth, projectionHeight);
     const int right = image.width - 11;
     const int bottom = image.height - 11;
     for (const Pixel corner : {Pixel{10, 10}, Pixel{right, 10}, Pixel{10, bottom}, Pixel{right, bottom}}) {

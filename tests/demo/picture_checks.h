@@ -55,6 +55,10 @@ Scene sceneOfFrame(int n);
 class Projection {
 public:
     Projection(int width, int height);
+    // The projection of a client area of projectionWidth x projectionHeight
+    // through a viewport of width x height: the demo loads its projection
+    // once, so after a resize the picture stretches.
+    Projection(int width, int height, int projectionWidth, int projectionHeight);
     WindowPoint exact(const Vector3& p) const;
     Pixel operator()(const Vector3& p) const;
 
@@ -81,5 +85,8 @@ std::string describe(const Pixel& p);
 // in its colour near its midpoint, where no line drawn after it passes.
 // Empty when it shows all of it.
 std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene);
+// The same for a picture drawn with the projection of another client size.
+std::vector<std::string> sceneMismatches(const image::Image& image, const Scene& scene, int projectionWidth,
+                                         int projectionHeight);
 
 }  // namespace talo::test
