@@ -96,7 +96,7 @@ void frameGlm(benchmark::State& state)
 BENCHMARK(frameTalo);
 BENCHMARK(frameGlm);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -39,7 +39,7 @@ namespace {
     _exit(0);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -54,4 +54,4 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     reportAndExit(now.tv_sec * 1000000000LL + now.tv_nsec);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -55,12 +55,11 @@ void countFrame()
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (elapsed >= seconds) {
         const double measured = static_cast<double>(frames - warmUpFrames);
-        reportAndExit(measured / elapsed,
-                      static_cast<double>(heapAllocations() - allocationsAtStart) / measured);
+        reportAndExit(measured / elapsed, static_cast<double>(heapAllocations() - allocationsAtStart) / measured);
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -72,4 +71,4 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     countFrame();
 }
 
-} // extern "C"
+}  // extern "C"

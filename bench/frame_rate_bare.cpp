@@ -29,7 +29,7 @@ int fail(const char* reason)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {
@@ -46,10 +46,27 @@ int main()
     // The format the layer picks for the demo's request: RGBA 8/8/8/8, depth
     // 24, stencil 8 and no accumulation buffer (glXChooseFBConfig puts
     // configs with one first).
-    const int wanted[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                          GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                          GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-                          GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
+    const int wanted[] = {GLX_X_RENDERABLE,
+                          True,
+                          GLX_DRAWABLE_TYPE,
+                          GLX_WINDOW_BIT,
+                          GLX_RENDER_TYPE,
+                          GLX_RGBA_BIT,
+                          GLX_DOUBLEBUFFER,
+                          True,
+                          GLX_RED_SIZE,
+                          8,
+                          GLX_GREEN_SIZE,
+                          8,
+                          GLX_BLUE_SIZE,
+                          8,
+                          GLX_ALPHA_SIZE,
+                          8,
+                          GLX_DEPTH_SIZE,
+                          24,
+                          GLX_STENCIL_SIZE,
+                          8,
+                          None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, wanted, &count);
     GLXFBConfig config = nullptr;
@@ -70,9 +87,8 @@ int main()
     XSetWindowAttributes attributes{};
     attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     attributes.event_mask = StructureNotifyMask | ExposureMask;
-    const Window window = XCreateWindow(display, root, 0, 0, clientWidth, clientHeight, 0,
-                                        visual->depth, InputOutput, visual->visual,
-                                        CWColormap | CWEventMask, &attributes);
+    const Window window = XCreateWindow(display, root, 0, 0, clientWidth, clientHeight, 0, visual->depth, InputOutput,
+                                        visual->visual, CWColormap | CWEventMask, &attributes);
     XFree(visual);
     XStoreName(display, window, "frame_rate_bare");
     XMapWindow(display, window);

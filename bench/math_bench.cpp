@@ -67,10 +67,7 @@ void overInputs(benchmark::State& state, Operation operation)
     }
 }
 
-int next(int i)
-{
-    return (i + 1) % inputCount;
-}
+int next(int i) { return (i + 1) % inputCount; }
 
 void productTalo(benchmark::State& state)
 {
@@ -93,9 +90,7 @@ void pointTransformTalo(benchmark::State& state)
 void pointTransformGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    overInputs(state, [&](int i) {
-        return glm::vec3(in.glmMatrices[next(i)] * glm::vec4(in.glmVectors[i], 1.0f));
-    });
+    overInputs(state, [&](int i) { return glm::vec3(in.glmMatrices[next(i)] * glm::vec4(in.glmVectors[i], 1.0f)); });
 }
 
 void rotateTalo(benchmark::State& state)
@@ -107,9 +102,7 @@ void rotateTalo(benchmark::State& state)
 void rotateGlm(benchmark::State& state)
 {
     const Inputs& in = inputs();
-    overInputs(state, [&](int i) {
-        return glm::rotate(glm::mat4(1.0f), in.angles[i], in.glmVectors[i]);
-    });
+    overInputs(state, [&](int i) { return glm::rotate(glm::mat4(1.0f), in.angles[i], in.glmVectors[i]); });
 }
 
 struct AxisAngle {
@@ -161,7 +154,7 @@ BENCHMARK(rotateGlm);
 BENCHMARK(toAxisAngleTalo);
 BENCHMARK(toAxisAngleGlm);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

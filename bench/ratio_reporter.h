@@ -46,8 +46,8 @@ public:
                 continue;
             }
             const double ratio = ours->second / reference->second;
-            std::printf("%s = %.2f (%s / %s, goal at most %.2f)%s\n", goal.label, ratio, goal.ours,
-                        goal.reference, goal.goal, ratio <= goal.goal ? "" : ": missed");
+            std::printf("%s = %.2f (%s / %s, goal at most %.2f)%s\n", goal.label, ratio, goal.ours, goal.reference,
+                        goal.goal, ratio <= goal.goal ? "" : ": missed");
         }
     }
 

@@ -6,6 +6,7 @@
 
 const QuadVertex quadVertices[quadVertexCount] = {
     // colour, bind position, weights, bone indices, bone count
+    // clang-format off
     {{1, 1, 0, 1}, {-1, 0, 0}, {1, 0}, {0, 0}, 1},
     {{1, 1, 0, 1}, {1, 0, 0}, {1, 0}, {0, 0}, 1},
     {{1, 1, 0, 1}, {1, 2, 0}, {0.5f, 0.5f}, {0, 1}, 2},
@@ -19,8 +20,10 @@ const QuadVertex quadVertices[quadVertexCount] = {
     {{0, 0, 1, 1}, {1, 6, 0}, {1, 0}, {1, 0}, 1},
     {{0, 0, 1, 1}, {-1, 6, 0}, {1, 0}, {1, 0}, 1},
 };
+// clang-format on
 
 const float boneVertices[14][3] = {
+    // clang-format off
     {0, 0, 0},
     {-0.2f, 0.2f, -0.2f},
     {0.2f, 0.2f, -0.2f},
@@ -36,6 +39,7 @@ const float boneVertices[14][3] = {
     {0.2f, 0.2f, 0.2f},
     {-0.2f, 0.2f, 0.2f},
 };
+// clang-format on
 
 float animTime = 0;
 
@@ -87,8 +91,7 @@ void Animation::calcFrame(float t, KeyFrame& frame) const
     frame.bone[1] = interpolate(keyFrame[0].bone[1], keyFrame[1].bone[1], t);
 }
 
-VertexSkinning::VertexSkinning(const QuadVertex (&vertices)[quadVertexCount])
-    : vertices(vertices)
+VertexSkinning::VertexSkinning(const QuadVertex (&vertices)[quadVertexCount]) : vertices(vertices)
 {
     for (std::size_t i = 0; i < quadVertexCount; ++i) {
         const QuadVertex& vertex = vertices[i];
@@ -118,9 +121,8 @@ void VertexSkinning::transform(const Matrix4& bone, float (&rows)[3][quadVertexC
     }
     for (std::size_t i = 0; i < quadVertexCount; ++i) {
         for (std::uint32_t r = 0; r < 3; ++r) {
-            rows[r][i] = static_cast<float>(
-                ((x[i] * element[0][r] + y[i] * element[1][r]) + z[i] * element[2][r]) +
-                element[3][r]);
+            rows[r][i] = static_cast<float>(((x[i] * element[0][r] + y[i] * element[1][r]) + z[i] * element[2][r]) +
+                                            element[3][r]);
         }
     }
 }
@@ -163,8 +165,7 @@ void VertexSkinning::skin(const Matrix4 (&bones)[2], QuadVertex (&skinned)[quadV
     // frame.
     for (std::size_t i = 0; i < quadVertexCount; ++i) {
         std::memcpy(skinned[i].color, vertices[i].color, sizeof vertices[i].color);
-        std::memcpy(skinned[i].weight, vertices[i].weight,
-                    sizeof(QuadVertex) - offsetof(QuadVertex, weight));
+        std::memcpy(skinned[i].weight, vertices[i].weight, sizeof(QuadVertex) - offsetof(QuadVertex, weight));
         skinned[i].pos[0] = sum[0][i];
         skinned[i].pos[1] = sum[1][i];
         skinned[i].pos[2] = sum[2][i];

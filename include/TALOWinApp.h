@@ -98,9 +98,8 @@ protected:
 
     bool createWindow(int outerWidth, int outerHeight)
     {
-        hWnd = CreateWindowExW(0, className, className, WS_OVERLAPPEDWINDOW,
-                               CW_USEDEFAULT, CW_USEDEFAULT, outerWidth, outerHeight,
-                               nullptr, nullptr, hInstance, this);
+        hWnd = CreateWindowExW(0, className, className, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, outerWidth,
+                               outerHeight, nullptr, nullptr, hInstance, this);
         if (!hWnd)
             return false;
         ShowWindow(hWnd, SW_SHOW);
@@ -113,8 +112,8 @@ protected:
         PIXELFORMATDESCRIPTOR pfd;
         pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
         pfd.nVersion = 1;
-        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER |
-                      PFD_SWAP_EXCHANGE | PFD_SUPPORT_DIRECTDRAW;
+        pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE |
+                      PFD_SUPPORT_DIRECTDRAW;
         pfd.iPixelType = PFD_TYPE_RGBA;
         pfd.cColorBits = 32;
         pfd.cRedBits = 8;
@@ -181,8 +180,7 @@ protected:
             return app->events(message, wParam, lParam);
         if (message == WM_CREATE) {
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            SetWindowLongPtrW(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -208,5 +206,5 @@ private:
     }
 };
 
-} // namespace Vistel
-} // namespace TALO
+}  // namespace Vistel
+}  // namespace TALO

@@ -56,10 +56,7 @@ struct Vector3 {
     }
 };
 
-inline Vector3 operator*(const Vector3& v, const float& s)
-{
-    return Vector3(v.x * s, v.y * s, v.z * s);
-}
+inline Vector3 operator*(const Vector3& v, const float& s) { return Vector3(v.x * s, v.y * s, v.z * s); }
 
 namespace talomathDetail {
 
@@ -71,14 +68,18 @@ template <typename Vector>
 auto& component(Vector& v, std::uint32_t i)
 {
     switch (i) {
-    case 0: return v.x;
-    case 1: return v.y;
-    case 2: return v.z;
-    default: return v.w;
+    case 0:
+        return v.x;
+    case 1:
+        return v.y;
+    case 2:
+        return v.z;
+    default:
+        return v.w;
     }
 }
 
-} // namespace talomathDetail
+}  // namespace talomathDetail
 
 struct Vector4 {
     float x;
@@ -105,10 +106,7 @@ struct Vector4 {
     }
 };
 
-inline Vector4 operator*(const Vector4& v, const float& s)
-{
-    return Vector4(v.x * s, v.y * s, v.z * s, v.w * s);
-}
+inline Vector4 operator*(const Vector4& v, const float& s) { return Vector4(v.x * s, v.y * s, v.z * s, v.w * s); }
 
 inline Vector4 operator+(const Vector4& a, const Vector4& b)
 {
@@ -140,8 +138,7 @@ public:
     // Column by column. Any arithmetic type is taken, as callers pass float,
     // double and integer constants side by side.
     template <typename... Values,
-              typename = std::enable_if_t<sizeof...(Values) == 16 &&
-                                          (std::is_arithmetic_v<Values> && ...)>>
+              typename = std::enable_if_t<sizeof...(Values) == 16 && (std::is_arithmetic_v<Values> && ...)>>
     Matrix4(const Values&... values) : Matrix4(ColumnMajor{}, static_cast<float>(values)...)
     {
     }
@@ -164,6 +161,7 @@ public:
 
     const float* data() const { return &columns[0].x; }
 
+    // clang-format off
     void setIdentity()
     {
         *this = Matrix4(1, 0, 0, 0,
@@ -171,15 +169,18 @@ public:
                         0, 0, 1, 0,
                         0, 0, 0, 1);
     }
+    // clang-format on
 
     // translate, rotateY and rotateZ set the matrix to that one transform:
     // they overwrite it and do not compose, unlike glm's translate and rotate.
     Matrix4& translate(float x, float y, float z)
     {
+        // clang-format off
         *this = Matrix4(1, 0, 0, 0,
                         0, 1, 0, 0,
                         0, 0, 1, 0,
                         x, y, z, 1);
+        // clang-format on
         return *this;
     }
 
@@ -188,10 +189,7 @@ public:
         const float angle = degreesToRadians(degrees);
         const float c = singleCos(angle);
         const float s = singleSin(angle);
-        *this = Matrix4(c, 0, -s, 0,
-                        0, 1, 0, 0,
-                        s, 0, c, 0,
-                        0, 0, 0, 1);
+        *this = Matrix4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
         return *this;
     }
 
@@ -200,29 +198,35 @@ public:
         const float angle = degreesToRadians(degrees);
         const float c = singleCos(angle);
         const float s = singleSin(angle);
+        // clang-format off
         *this = Matrix4(c, s, 0, 0,
                         -s, c, 0, 0,
                         0, 0, 1, 0,
                         0, 0, 0, 1);
+        // clang-format on
         return *this;
     }
 
     Matrix4 transpose() const
     {
         const Matrix4& m = *this;
+        // clang-format off
         return Matrix4(m[0][0], m[1][0], m[2][0], m[3][0],
                        m[0][1], m[1][1], m[2][1], m[3][1],
                        m[0][2], m[1][2], m[2][2], m[3][2],
                        m[0][3], m[1][3], m[2][3], m[3][3]);
+        // clang-format on
     }
 
     Matrix4 rotationPart() const
     {
         const Matrix4& m = *this;
+        // clang-format off
         return Matrix4(m[0][0], m[0][1], m[0][2], 0.0,
                        m[1][0], m[1][1], m[1][2], 0.0,
                        m[2][0], m[2][1], m[2][2], 0.0,
                        0.0, 0.0, 0.0, 1.0);
+        // clang-format on
     }
 
 private:
@@ -232,9 +236,8 @@ private:
     // forwarding of stores to loads.
     struct ColumnMajor {};
 
-    Matrix4(ColumnMajor, float e0, float e1, float e2, float e3, float e4, float e5, float e6,
-            float e7, float e8, float e9, float e10, float e11, float e12, float e13,
-            float e14, float e15)
+    Matrix4(ColumnMajor, float e0, float e1, float e2, float e3, float e4, float e5, float e6, float e7, float e8,
+            float e9, float e10, float e11, float e12, float e13, float e14, float e15)
         : columns{Vector4(e0, e1, e2, e3), Vector4(e4, e5, e6, e7), Vector4(e8, e9, e10, e11),
                   Vector4(e12, e13, e14, e15)}
     {
@@ -255,7 +258,7 @@ inline Vector4 combination(const Matrix4& a, const Vector4& s)
     return ((a[0] * s.x + a[1] * s.y) + a[2] * s.z) + a[3] * s.w;
 }
 
-} // namespace talomathDetail
+}  // namespace talomathDetail
 
 // Built from the vector operators, so every scaled column and every partial
 // sum is rounded to float, summed left to right. The result is a matrix of
@@ -286,10 +289,9 @@ inline Vector3 operator*(const Vector3& v, const Matrix4& m)
     const double z = v.z;
     float out[3];
     for (std::uint32_t r = 0; r < 3; ++r) {
-        out[r] = static_cast<float>(((x * static_cast<double>(m[0][r]) +
-                                      y * static_cast<double>(m[1][r])) +
-                                     z * static_cast<double>(m[2][r])) +
-                                    static_cast<double>(m[3][r]));
+        out[r] = static_cast<float>(
+            ((x * static_cast<double>(m[0][r]) + y * static_cast<double>(m[1][r])) + z * static_cast<double>(m[2][r])) +
+            static_cast<double>(m[3][r]));
     }
     return Vector3(out[0], out[1], out[2]);
 }
@@ -309,6 +311,7 @@ inline Matrix4 rotate(const Vector3& axis, float angle)
     const double x = n.x;
     const double y = n.y;
     const double z = n.z;
+    // clang-format off
     return Matrix4(static_cast<float>(dk * x * x + dc),
                    static_cast<float>(dk * x * y + z * ds),
                    static_cast<float>(dk * x * z - y * ds),
@@ -322,6 +325,7 @@ inline Matrix4 rotate(const Vector3& axis, float angle)
                    static_cast<float>(dk * z * z + dc),
                    0,
                    0, 0, 0, 1);
+    // clang-format on
 }
 
 // Takes the upper-left 3 x 3 of a rotation apart into a unit axis and an
@@ -343,8 +347,7 @@ inline void toAxisAngle(const Matrix4& m, Vector3& axis, float& angle)
     const float d1 = static_cast<float>(m10 - m01);
     const float d2 = static_cast<float>(m20 - m02);
     const float d3 = static_cast<float>(m21 - m12);
-    if (singleAbs(d1) < symmetryEpsilon && singleAbs(d2) < symmetryEpsilon &&
-        singleAbs(d3) < symmetryEpsilon) {
+    if (singleAbs(d1) < symmetryEpsilon && singleAbs(d2) < symmetryEpsilon && singleAbs(d3) < symmetryEpsilon) {
         const float traceOffset = static_cast<float>(((m00 + m11) + m22) - 3.0);
         if (singleAbs(static_cast<float>(m10 + m01)) < noRotationEpsilon &&
             singleAbs(static_cast<float>(m20 + m02)) < noRotationEpsilon &&
@@ -397,7 +400,6 @@ inline void toAxisAngle(const Matrix4& m, Vector3& axis, float& angle)
     const double s = singleSqrt(static_cast<float>((e3 * e3 + e2 * e2) + e1 * e1));
     // Not clamped to [-1, 1]: a matrix that is no rotation gives a NaN angle.
     angle = singleAcos(static_cast<float>((((m00 + m11) + m22) - 1.0) / 2.0));
-    axis = Vector3(static_cast<float>((m12 - m21) / s),
-                   static_cast<float>((m20 - m02) / s),
+    axis = Vector3(static_cast<float>((m12 - m21) / s), static_cast<float>((m20 - m02) / s),
                    static_cast<float>((m01 - m10) / s));
 }

@@ -44,10 +44,22 @@ void rodrigues(double ax, double ay, double az, double angle, double (&out)[16])
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     const double k = 1 - c;
-    const double m[16] = {k * ax * ax + c,      k * ax * ay + az * s, k * ax * az - ay * s, 0,
-                          k * ax * ay - az * s, k * ay * ay + c,      k * ay * az + ax * s, 0,
-                          k * ax * az + ay * s, k * ay * az - ax * s, k * az * az + c,      0,
-                          0,                    0,                    0,                    1};
+    const double m[16] = {k * ax * ax + c,
+                          k * ax * ay + az * s,
+                          k * ax * az - ay * s,
+                          0,
+                          k * ax * ay - az * s,
+                          k * ay * ay + c,
+                          k * ay * az + ax * s,
+                          0,
+                          k * ax * az + ay * s,
+                          k * ay * az - ax * s,
+                          k * az * az + c,
+                          0,
+                          0,
+                          0,
+                          0,
+                          1};
     std::copy(m, m + 16, out);
 }
 
@@ -83,8 +95,8 @@ TEST(Interpolate, ReachesTheSecondKeyAtOne)
     {
         SCOPED_TRACE("the demo's upper bone");
         const Matrix4 key = upperBoneKey();
-        const double expected[16] = {key[0][0], key[0][1], key[0][2], 0, key[1][0], key[1][1],
-                                     key[1][2], 0, key[2][0], key[2][1], key[2][2], 0, 0, 0, 0, 1};
+        const double expected[16] = {key[0][0], key[0][1], key[0][2], 0, key[1][0], key[1][1], key[1][2], 0,
+                                     key[2][0], key[2][1], key[2][2], 0, 0,         0,         0,         1};
         // About 3e-8, half an ulp of 1: the rounding of the rebuilt rotation.
         // glibc and the Windows C runtime both end there.
         EXPECT_LE(maxAbsDifference(interpolate(identity(), key, 1), expected), 3e-8);
@@ -93,9 +105,8 @@ TEST(Interpolate, ReachesTheSecondKeyAtOne)
         SCOPED_TRACE("two turned and translated keys");
         const Matrix4 m1 = withTranslation(rotate(Vector3(1.0f, 2.0f, 3.0f), 0.7f), 1, -2, 3);
         const Matrix4 m2 = withTranslation(rotate(Vector3(-2.0f, 0.5f, 1.0f), 2.1f), 4, 5, -6);
-        const double expected[16] = {m2[0][0], m2[0][1], m2[0][2], 0, m2[1][0], m2[1][1],
-                                     m2[1][2], 0, m2[2][0], m2[2][1], m2[2][2], 0,
-                                     m2[3][0], m2[3][1], m2[3][2], 1};
+        const double expected[16] = {m2[0][0], m2[0][1], m2[0][2], 0, m2[1][0], m2[1][1], m2[1][2], 0,
+                                     m2[2][0], m2[2][1], m2[2][2], 0, m2[3][0], m2[3][1], m2[3][2], 1};
         // Three rounded rotations multiplied: a few ulps of 1.
         EXPECT_LE(maxAbsDifference(interpolate(m1, m2, 1), expected), 5e-7);
     }
@@ -110,17 +121,16 @@ TEST(Interpolate, HalfAndDoubleAngleOfTheUpperBone)
     };
     const Case cases[] = {
         {0.5f,
-         {11.0 / 14, -2 * sqrt3 / 7, -3 * sqrt3 / 14, 0, 3 * sqrt3 / 14, 6.0 / 7, -5.0 / 14, 0,
-          2 * sqrt3 / 7, 1.0 / 7, 6.0 / 7, 0, 0, 0, 0, 1}},
+         {11.0 / 14, -2 * sqrt3 / 7, -3 * sqrt3 / 14, 0, 3 * sqrt3 / 14, 6.0 / 7, -5.0 / 14, 0, 2 * sqrt3 / 7, 1.0 / 7,
+          6.0 / 7, 0, 0, 0, 0, 1}},
         {2.0f,
-         {-11.0 / 16, -3 * sqrt3 / 8, 3 * sqrt3 / 16, 0, -3 * sqrt3 / 16, -1.0 / 8, -15.0 / 16, 0,
-          3 * sqrt3 / 8, -3.0 / 4, -1.0 / 8, 0, 0, 0, 0, 1}},
+         {-11.0 / 16, -3 * sqrt3 / 8, 3 * sqrt3 / 16, 0, -3 * sqrt3 / 16, -1.0 / 8, -15.0 / 16, 0, 3 * sqrt3 / 8,
+          -3.0 / 4, -1.0 / 8, 0, 0, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "t = " << c.t);
         // Two ulps of 1.
-        EXPECT_LE(maxAbsDifference(interpolate(identity(), upperBoneKey(), c.t), c.columns),
-                  1.2e-7);
+        EXPECT_LE(maxAbsDifference(interpolate(identity(), upperBoneKey(), c.t), c.columns), 1.2e-7);
     }
 }
 
@@ -175,8 +185,7 @@ TEST(Interpolate, KeysWithinTheNoRotationThresholdKeepTheFirstOrientation)
 {
     const float turn = static_cast<float>(0.2 * pi / 180);
     const Matrix4 m1 = withTranslation(rotate(Vector3(0.0f, 1.0f, 0.0f), 0.9f), 1, 1, 1);
-    const Vector3 axes[] = {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f),
-                            Vector3(1.0f, 1.0f, 1.0f)};
+    const Vector3 axes[] = {Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), Vector3(1.0f, 1.0f, 1.0f)};
     for (const Vector3& axis : axes) {
         SCOPED_TRACE(testing::Message() << "axis " << axis.x << ", " << axis.y << ", " << axis.z);
         const Matrix4 m2 = withTranslation(rotate(axis, turn) * m1, 1, 1, 1);
@@ -216,8 +225,8 @@ TEST_F(Keys, AreSetAtConstruction)
         expectBottomRowAffine(*m);
     }
 
-    const double product[16] = {0.25, -sqrt3 / 2, -sqrt3 / 4, 0, sqrt3 / 4, 0.5, -0.75, 0,
-                                sqrt3 / 2, 0, 0.5, 0, 0, 0, 0, 1};
+    const double product[16] = {0.25,      -sqrt3 / 2, -sqrt3 / 4, 0, sqrt3 / 4, 0.5, -0.75, 0,
+                                sqrt3 / 2, 0,          0.5,        0, 0,         0,   0,     1};
     EXPECT_LE(maxUlpDistance(demo.animation.keyFrame[1].bone[1], product), 2);
 
     const double zero[16] = {};
@@ -254,4 +263,4 @@ TEST_F(Keys, UpperBoneTurnsAboutTheFixedAxis)
     }
 }
 
-} // namespace
+}  // namespace

@@ -40,8 +40,7 @@ TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
     // The projection of the client area that onInit saw.
     const ClientSize client = clientSize();
     float expected[16] = {};
-    Kivo10::perspective(45, static_cast<float>(client.width) / static_cast<float>(client.height), 0.1f, 100,
-                        expected);
+    Kivo10::perspective(45, static_cast<float>(client.width) / static_cast<float>(client.height), 0.1f, 100, expected);
     EXPECT_EQ(0, std::memcmp(atStart, expected, sizeof expected));
     EXPECT_EQ(0, std::memcmp(afterResize, expected, sizeof expected));
     EXPECT_EQ(viewportAfter, (std::array<GLint, 4>{0, 0, 400, 300}));
@@ -52,5 +51,5 @@ TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
     EXPECT_EQ(clearColour[3], 1.0f);
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

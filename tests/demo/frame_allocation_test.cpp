@@ -18,4 +18,4 @@ TEST(Frames, AllocateNothing)
     EXPECT_EQ(heapAllocations() - before, 0u);
 }
 
-} // namespace
+}  // namespace

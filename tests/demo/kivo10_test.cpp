@@ -17,8 +17,8 @@ TEST(Perspective, WritesTheFiveElementsOfTheProjection)
 {
     float matrix[16] = {};
     Kivo10::perspective(45, 1, 0.1f, 100, matrix);
-    const double expected[16] = {1 + sqrt2, 0, 0, 0,  0, 1 + sqrt2, 0, 0,
-                                 0, 0, -1001.0 / 999, -1, 0, 0, -200.0 / 999, 0};
+    const double expected[16] = {1 + sqrt2,    0, 0, 0, 0, 1 + sqrt2, 0, 0, 0, 0, -1001.0 / 999, -1, 0, 0,
+                                 -200.0 / 999, 0};
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(testing::Message() << "element " << i);
         EXPECT_LE(ulpDistance(matrix[i], static_cast<float>(expected[i])), 1);
@@ -154,8 +154,7 @@ TEST_F(Frames, KeepTheirInvariantsInEveryFrame)
             const QuadVertex& copy = frame.vertices[i];
             const QuadVertex& bind = quadVertices[i];
             EXPECT_EQ(0, std::memcmp(copy.color, bind.color, sizeof copy.color));
-            EXPECT_EQ(0, std::memcmp(copy.weight, bind.weight,
-                                     sizeof(QuadVertex) - offsetof(QuadVertex, weight)));
+            EXPECT_EQ(0, std::memcmp(copy.weight, bind.weight, sizeof(QuadVertex) - offsetof(QuadVertex, weight)));
         }
         if (::testing::Test::HasFailure())
             break;
@@ -240,4 +239,4 @@ TEST_F(Frames, KeepTheirSpeedForever)
     }
 }
 
-} // namespace
+}  // namespace

@@ -62,10 +62,7 @@ Vector3 between(const Vector3& a, const Vector3& b, float s)
     return Vector3(a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s);
 }
 
-Vector3 boneRow(int row)
-{
-    return Vector3(boneVertices[row][0], boneVertices[row][1], boneVertices[row][2]);
-}
+Vector3 boneRow(int row) { return Vector3(boneVertices[row][0], boneVertices[row][1], boneVertices[row][2]); }
 
 Vector3 boneVertex(int row, const Matrix4& bone) { return boneRow(row) * bone; }
 
@@ -109,7 +106,8 @@ double distance(const WindowPoint& p, const Line& line)
     const double dy = line.to.y - line.from.y;
     const double squaredLength = dx * dx + dy * dy;
     const double along = squaredLength > 0
-                             ? std::clamp(((p.x - line.from.x) * dx + (p.y - line.from.y) * dy) / squaredLength, 0.0, 1.0)
+                             ? std::clamp(((p.x - line.from.x) * dx + (p.y - line.from.y) * dy) / squaredLength, 0.0,
+                                          1.0)
                              : 0.0;
     return std::hypot(p.x - (line.from.x + along * dx), p.y - (line.from.y + along * dy));
 }
@@ -147,8 +145,8 @@ std::vector<std::string> sceneMismatches(const image::Image& image, const Scene&
             mismatches.push_back("no bottom edge at " + describe(p));
     }
     for (const auto& edge : {std::array<int, 2>{2, 3}, std::array<int, 2>{11, 12}}) {
-        const Pixel p = project(between(boneVertex(edge[0], scene.boneMatrices[0]),
-                                        boneVertex(edge[1], scene.boneMatrices[0]), 0.5f));
+        const Pixel p = project(
+            between(boneVertex(edge[0], scene.boneMatrices[0]), boneVertex(edge[1], scene.boneMatrices[0]), 0.5f));
         if (!colourNear(image, p, yellow))
             mismatches.push_back("no lower bone at " + describe(p));
     }
@@ -161,18 +159,19 @@ std::vector<std::string> sceneMismatches(const image::Image& image, const Scene&
         for (int side = 0; side < 4; ++side) {
             const int from = 4 * quad + side;
             const int to = 4 * quad + (side + 1) % 4;
-            lines.push_back({project.exact(position(scene.vertices[from])), project.exact(position(scene.vertices[to])),
-                             quadColour[quad],
-                             "quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" + std::to_string(to)});
+            lines.push_back(
+                {project.exact(position(scene.vertices[from])), project.exact(position(scene.vertices[to])),
+                 quadColour[quad],
+                 "quad " + std::to_string(quad) + " edge " + std::to_string(from) + "-" + std::to_string(to)});
         }
     }
     const Rgb boneColour[2] = {yellow, blue};
     for (int bone = 0; bone < 2; ++bone) {
         for (int row = 0; row + 1 < 14; ++row) {
-            lines.push_back({project.exact(boneVertex(row, scene.boneMatrices[bone])),
-                             project.exact(boneVertex(row + 1, scene.boneMatrices[bone])), boneColour[bone],
-                             "bone " + std::to_string(bone) + " segment " + std::to_string(row) + "-" +
-                                 std::to_string(row + 1)});
+            lines.push_back(
+                {project.exact(boneVertex(row, scene.boneMatrices[bone])),
+                 project.exact(boneVertex(row + 1, scene.boneMatrices[bone])), boneColour[bone],
+                 "bone " + std::to_string(bone) + " segment " + std::to_string(row) + "-" + std::to_string(row + 1)});
         }
     }
 

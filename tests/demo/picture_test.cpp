@@ -26,13 +26,11 @@ protected:
         const std::string folder = testing::TempDir() + "talo-picture-" + std::to_string(getpid());
         mkdir(folder.c_str(), 0755);
         const Finished run = runToEnd({TALO_DEMO},
-                                      {"TALO_CAPTURE_DIR=" + folder, "TALO_CAPTURE_FIRST=0",
-                                       "TALO_CAPTURE_STEP=100", "TALO_CAPTURE_COUNT=4",
-                                       "TALO_CAPTURE_EXIT=1"},
+                                      {"TALO_CAPTURE_DIR=" + folder, "TALO_CAPTURE_FIRST=0", "TALO_CAPTURE_STEP=100",
+                                       "TALO_CAPTURE_COUNT=4", "TALO_CAPTURE_EXIT=1"},
                                       30);
         // Not fatal: a fatal failure here would report the tests as skipped.
-        EXPECT_EQ(run.status, 0) << "the program did not close itself after its last capture: "
-                                 << run.errors;
+        EXPECT_EQ(run.status, 0) << "the program did not close itself after its last capture: " << run.errors;
         for (const int n : {0, 100, 200, 300}) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06d.png", n);
@@ -117,8 +115,7 @@ TEST_F(DemoPicture, FramesDifferWhereTheUpperBoneMoved)
         const Scene scene = sceneOfFrame(n);
         const Pixel tip = project(boneVertex(3, scene.boneMatrices[1]));
         EXPECT_TRUE(colourNear(frames()[n], tip, blue)) << "tip at " << describe(tip);
-        EXPECT_TRUE(sameColour(frames()[0], tip.column, tip.row, background, 1))
-            << "rest pose at " << describe(tip);
+        EXPECT_TRUE(sameColour(frames()[0], tip.column, tip.row, background, 1)) << "rest pose at " << describe(tip);
         EXPECT_FALSE(colourNear(frames()[n], restTip, blue)) << "the tip stayed at " << describe(restTip);
 
         const Pixel left = project(Vector3(-1.0f, 0.0f, 0.0f));
@@ -133,5 +130,5 @@ TEST_F(DemoPicture, FramesDifferWhereTheUpperBoneMoved)
     }
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

@@ -84,5 +84,5 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
     }
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

@@ -23,4 +23,4 @@ TEST(PerspectiveWithoutAssertions, LeavesTheMatrixAsItWasWhenACheckFails)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,10 +37,20 @@ public:
     float next()
     {
         using limits = std::numeric_limits<float>;
-        static const float specials[] = {
-            0.0f, -0.0f, limits::denorm_min(), -limits::denorm_min(), 3e-39f, -1e-40f,
-            limits::min(), limits::max(), -limits::max(), limits::infinity(),
-            -limits::infinity(), limits::quiet_NaN(), 1.0f, -1.0f};
+        static const float specials[] = {0.0f,
+                                         -0.0f,
+                                         limits::denorm_min(),
+                                         -limits::denorm_min(),
+                                         3e-39f,
+                                         -1e-40f,
+                                         limits::min(),
+                                         limits::max(),
+                                         -limits::max(),
+                                         limits::infinity(),
+                                         -limits::infinity(),
+                                         limits::quiet_NaN(),
+                                         1.0f,
+                                         -1.0f};
         if (pick(4) == 0) {
             return specials[pick(std::size(specials))];
         }
@@ -180,4 +190,4 @@ TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,23 +37,14 @@ float roundTripAngleTolerance(float angle)
     return static_cast<float>(std::fmax(roundTripTolerance, argumentTolerance / std::sin(angle)));
 }
 
-float radians(double degrees)
-{
-    return static_cast<float>(degrees * pi / 180.0);
-}
+float radians(double degrees) { return static_cast<float>(degrees * pi / 180.0); }
 
 Matrix4 fromColumns(const Vector3& c0, const Vector3& c1, const Vector3& c2)
 {
-    return Matrix4(c0.x, c0.y, c0.z, 0,
-                   c1.x, c1.y, c1.z, 0,
-                   c2.x, c2.y, c2.z, 0,
-                   0, 0, 0, 1);
+    return Matrix4(c0.x, c0.y, c0.z, 0, c1.x, c1.y, c1.z, 0, c2.x, c2.y, c2.z, 0, 0, 0, 0, 1);
 }
 
-Matrix4 diagonal(float x, float y, float z)
-{
-    return fromColumns({x, 0.0f, 0.0f}, {0.0f, y, 0.0f}, {0.0f, 0.0f, z});
-}
+Matrix4 diagonal(float x, float y, float z) { return fromColumns({x, 0.0f, 0.0f}, {0.0f, y, 0.0f}, {0.0f, 0.0f, z}); }
 
 struct AxisAngle {
     Vector3 axis;
@@ -78,11 +69,9 @@ void expectNear(const AxisAngle& actual, const Vector3& axis, float angle, float
 
 TEST(Rotate, BuildsTheRotationElementByElement)
 {
-    const MatrixElements quarterTurnAboutZ = {{cos90, 1, 0, 0,
-                                               -1, cos90, 0, 0,
+    const MatrixElements quarterTurnAboutZ = {{cos90, 1, 0, 0, -1, cos90, 0, 0,
                                                // k z z + c: k rounds to 1, so just below 1.
-                                               0, 0, 0x1.fffffep-1f, 0,
-                                               0, 0, 0, 1}};
+                                               0, 0, 0x1.fffffep-1f, 0, 0, 0, 0, 1}};
     struct Case {
         Vector3 axis;
         float angle;
@@ -94,6 +83,7 @@ TEST(Rotate, BuildsTheRotationElementByElement)
         {{0.0f, 0.0f, 5.0f}, quarterTurn, quarterTurnAboutZ},
         // Formed in double and rounded once per element: in float, seven
         // elements would change.
+        // clang-format off
         {{5.0f, 2.0f, 1.0f}, 2.0f,
          {{0x1.8727cap-1f, 0x1.46b036p-1f, -0x1.893b7ep-4f, 0,
            0x1.396128p-2f, -0x1.d190f6p-3f, 0x1.d95590p-1f, 0,
@@ -105,17 +95,17 @@ TEST(Rotate, BuildsTheRotationElementByElement)
            0x1.9436aap-2f, -0x1.246c78p-4f, 0x1.d4ffeep-1f, 0,
            0, 0, 0, 1}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.axis.x << ", " << c.axis.y << ", " << c.axis.z
-                                          << " by " << c.angle);
+        SCOPED_TRACE(::testing::Message() << c.axis.x << ", " << c.axis.y << ", " << c.axis.z << " by " << c.angle);
         EXPECT_TRUE(sameBits(rotate(c.axis, c.angle), c.expected));
     }
 }
 
 TEST(Rotate, NoAngleIsTheIdentity)
 {
-    const Vector3 axes[] = {{1.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.0f}, {1.0f, 0.0f, -1.0f},
-                            {1.0f, 2.0f, 3.0f}, {-0.2f, 0.7f, -5.0f}};
+    const Vector3 axes[] = {
+        {1.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.0f}, {1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 3.0f}, {-0.2f, 0.7f, -5.0f}};
     for (const Vector3& axis : axes) {
         SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z);
         const Matrix4 m = rotate(axis, 0.0f);
@@ -149,6 +139,7 @@ TEST(ToAxisAngle, ExactCases)
     };
     const Case cases[] = {
         {"identity", diagonal(1.0f, 1.0f, 1.0f), {1.0f, 0.0f, 0.0f}, 0.0f},
+        // clang-format off
         {"quarter turn about z", fromColumns({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}),
          {0.0f, 0.0f, 1.0f}, quarterTurn},
         {"quarter turn back about z", fromColumns({0, -1, 0}, {1, 0, 0}, {0, 0, 1}),
@@ -171,6 +162,7 @@ TEST(ToAxisAngle, ExactCases)
         {"diagonal (-0.99, -1, -1)", diagonal(-0.99f, -1.0f, -1.0f), {0.0f, fallback, fallback},
          halfTurn},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const AxisAngle result = axisAngleOf(c.m);
@@ -233,7 +225,7 @@ TEST(ToAxisAngle, DifferenceOfEpsilonIsNotSymmetric)
 }
 
 const Vector3 sampleAxes[] = {
-    {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+    {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, 1.0f},   {1.0f, 1.0f, 1.0f},
     {1.0f, 2.0f, 3.0f}, {-2.0f, 0.5f, 1.0f}, {0.3f, -0.8f, 0.52f},
 };
 
@@ -258,8 +250,7 @@ TEST(ToAxisAngle, NearHalfTurnThresholdDependsOnTheAxis)
     EXPECT_TRUE(sameBits(snapped.axis, xAxis));
     EXPECT_TRUE(sameBits(snapped.angle, halfTurn));
 
-    expectNear(axisAngleOf(rotate(xAxis, radians(179.6))), xAxis, radians(179.6),
-               roundTripTolerance);
+    expectNear(axisAngleOf(rotate(xAxis, radians(179.6))), xAxis, radians(179.6), roundTripTolerance);
 
     // 2 sin(0.4 degrees) / sqrt(3) is below 0.01: still symmetric enough. The
     // axis is rebuilt from the diagonal, exact only at the half turn itself.
@@ -271,14 +262,14 @@ TEST(ToAxisAngle, NearHalfTurnThresholdDependsOnTheAxis)
 
 TEST(ToAxisAngle, RoundTripAwayFromTheThresholds)
 {
-    const double degrees[] = {0.6, 0.7, 1.0, 2.5, 10.0, 33.0, 60.0, 89.5, 90.0, 90.5,
-                              120.0, 150.0, 170.0, 178.0, 179.0, 179.3, 179.4};
+    const double degrees[] = {0.6,  0.7,   1.0,   2.5,   10.0,  33.0,  60.0,  89.5, 90.0,
+                              90.5, 120.0, 150.0, 170.0, 178.0, 179.0, 179.3, 179.4};
     for (const Vector3& direction : sampleAxes) {
         for (const Vector3& signedDirection : {direction, direction * -1.0f}) {
             const Vector3 axis = normalize(signedDirection);
             for (double angleDegrees : degrees) {
-                SCOPED_TRACE(::testing::Message() << axis.x << ", " << axis.y << ", " << axis.z
-                                                  << " by " << angleDegrees << " degrees");
+                SCOPED_TRACE(::testing::Message()
+                             << axis.x << ", " << axis.y << ", " << axis.z << " by " << angleDegrees << " degrees");
                 const float angle = radians(angleDegrees);
                 const AxisAngle result = axisAngleOf(rotate(axis, angle));
                 EXPECT_NEAR(result.axis.x, axis.x, roundTripTolerance);
@@ -300,16 +291,18 @@ TEST(ToAxisAngle, AnglesOutsideTheHalfTurnComeBackInside)
         double expectedDegrees;
     };
     const Case cases[] = {
+        // clang-format off
         {-40.0, opposite, 40.0},
         {-170.0, opposite, 170.0},
         {200.0, opposite, 160.0},
         {350.0, opposite, 10.0},
         {400.0, axis, 40.0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
-        expectNear(axisAngleOf(rotate(axis, radians(c.degrees))), c.axis,
-                   radians(c.expectedDegrees), roundTripTolerance);
+        expectNear(axisAngleOf(rotate(axis, radians(c.degrees))), c.axis, radians(c.expectedDegrees),
+                   roundTripTolerance);
     }
 }
 
@@ -329,4 +322,4 @@ TEST(ToAxisAngle, ProductOfTheDemoKeyRotations)
     EXPECT_TRUE(withinUlps(result.axis.z, static_cast<float>(-std::sqrt(3.0) / root7), 3));
 }
 
-} // namespace
+}  // namespace

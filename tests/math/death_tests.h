@@ -12,9 +12,9 @@ inline constexpr bool taloHasDeathTests = true;
 inline constexpr bool taloHasDeathTests = false;
 #endif
 
-#define TALO_SKIP_WITHOUT_DEATH_TESTS()                                                             \
-    do {                                                                                            \
-        if (!taloHasDeathTests) {                                                                   \
-            GTEST_SKIP() << "death test not run: GoogleTest cannot start a child process here";     \
-        }                                                                                           \
+#define TALO_SKIP_WITHOUT_DEATH_TESTS()                                                         \
+    do {                                                                                        \
+        if (!taloHasDeathTests) {                                                               \
+            GTEST_SKIP() << "death test not run: GoogleTest cannot start a child process here"; \
+        }                                                                                       \
     } while (false)

@@ -20,4 +20,4 @@ TEST(ElementAccessDeathTest, IndexPastTheEndFailsTheAssertion)
     EXPECT_DEATH_IF_SUPPORTED(static_cast<void>(constV[static_cast<std::uint32_t>(-1)]), "i < this->length\\(\\)");
 }
 
-} // namespace
+}  // namespace

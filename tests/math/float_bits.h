@@ -40,10 +40,9 @@ inline ::testing::AssertionResult sameBits(float actual, float expected)
     if (bitsOf(actual) == bitsOf(expected)) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << std::hexfloat << actual << " (bits " << std::hex << bitsOf(actual)
-           << ") instead of " << std::hexfloat << expected << " (bits " << std::hex
-           << bitsOf(expected) << ")";
+    return ::testing::AssertionFailure() << std::hexfloat << actual << " (bits " << std::hex << bitsOf(actual)
+                                         << ") instead of " << std::hexfloat << expected << " (bits " << std::hex
+                                         << bitsOf(expected) << ")";
 }
 
 inline ::testing::AssertionResult withinUlps(float actual, float expected, std::int64_t ulps)
@@ -51,9 +50,9 @@ inline ::testing::AssertionResult withinUlps(float actual, float expected, std::
     if (ulpDistance(actual, expected) <= ulps) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << std::hexfloat << actual << " is " << std::dec << ulpDistance(actual, expected)
-           << " ulps from " << std::hexfloat << expected << ", more than " << std::dec << ulps;
+    return ::testing::AssertionFailure() << std::hexfloat << actual << " is " << std::dec
+                                         << ulpDistance(actual, expected) << " ulps from " << std::hexfloat << expected
+                                         << ", more than " << std::dec << ulps;
 }
 
 // Elements in storage order: column 0 rows 0 to 3, then column 1, and so on.
@@ -77,8 +76,7 @@ inline ::testing::AssertionResult sameBits(const Matrix4& actual, const MatrixEl
     for (std::uint32_t i = 0; i < 16; ++i) {
         const ::testing::AssertionResult element = sameBits(actual[i / 4][i % 4], expected.values[i]);
         if (!element) {
-            return ::testing::AssertionFailure()
-                   << "column " << i / 4 << " row " << i % 4 << ": " << element.message();
+            return ::testing::AssertionFailure() << "column " << i / 4 << " row " << i % 4 << ": " << element.message();
         }
     }
     return ::testing::AssertionSuccess();

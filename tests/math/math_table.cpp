@@ -53,19 +53,18 @@ private:
     MathTable& table;
 };
 
-} // namespace
+}  // namespace
 
 MathTable MATH_TABLE_FUNCTION()
 {
     MathTable table{};
     TableWriter out(table);
 
-    const Vector3 axes[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}, {1.0f, 1.0f, 1.0f},
+    const Vector3 axes[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f},  {1.0f, 1.0f, 1.0f},
                             {1.0f, 2.0f, 3.0f}, {-2.0f, 0.5f, 1.0f}, {0.3f, -0.8f, 0.52f}};
-    const float angles[] = {0.0f, 0.0034906585f, 0.0104719755f, 0.7f, 1.5707964f,
-                            2.5f, 3.1346114f, 3.1381021f, 3.1415927f, -1.2f, 4.0f};
-    const Vector3 points[] = {{1.0f, 2.0f, 3.0f}, {0.33333334f, -5.25f, 2.2f},
-                              {-0.1f, 1e-3f, 7.5f}};
+    const float angles[] = {0.0f,       0.0034906585f, 0.0104719755f, 0.7f,  1.5707964f, 2.5f,
+                            3.1346114f, 3.1381021f,    3.1415927f,    -1.2f, 4.0f};
+    const Vector3 points[] = {{1.0f, 2.0f, 3.0f}, {0.33333334f, -5.25f, 2.2f}, {-0.1f, 1e-3f, 7.5f}};
 
     for (const Vector3& axis : axes) {
         out.add(normalize(axis));

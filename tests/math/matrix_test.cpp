@@ -26,19 +26,23 @@ const MatrixElements identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1
 // Every element distinct, none zero, row 3 and column 3 included.
 Matrix4 sampleMatrix()
 {
+    // clang-format off
     return Matrix4(1.5f, -2.0f, 0.25f, 3.0f,
                    0.1f, 4.0f, -0.75f, 0.5f,
                    -1.0f, 0.3f, 2.5f, -6.0f,
                    7.0f, -0.2f, 1.25f, 1.0f);
+    // clang-format on
 }
 
 // rotate((1, 2, 3), 0.7), written out so that these tests do not depend on it.
 Matrix4 turnSample()
 {
+    // clang-format off
     return Matrix4(0x1.903304p-1f, 0x1.19a8f6p-1f, -0x1.2d034ap-2f, 0,
                    -0x1.ee8502p-2f, 0x1.a9ffdcp-1f, 0x1.1781dcp-2f, 0,
                    0x1.9436aap-2f, -0x1.246c78p-4f, 0x1.d4ffeep-1f, 0,
                    0, 0, 0, 1);
+    // clang-format on
 }
 
 Matrix4 translation(float x, float y, float z)
@@ -72,10 +76,12 @@ TEST(Matrix4, DefaultIsZeroAndLengthCountsColumns)
 TEST(Matrix4, SixteenValueConstructorFillsColumnByColumn)
 {
     // Mixed arithmetic types, each converted to float.
+    // clang-format off
     const Matrix4 m(1, 2.0, 3.0f, 4u,
                     5, 6, 7, 8,
                     9, 10, 11, 12,
                     13, 14, 15, 0.1);
+    // clang-format on
     for (std::uint32_t i = 0; i < 15; ++i) {
         EXPECT_EQ(m[i / 4][i % 4], static_cast<float>(i + 1));
     }
@@ -99,26 +105,34 @@ TEST(Matrix4, BuildersSetEveryElement)
     };
     const Case cases[] = {
         {"setIdentity", [](Matrix4& m) { m.setIdentity(); }, identity},
-        {"translate(0, 3, 0)", [](Matrix4& m) { m.translate(0.0f, 3.0f, 0.0f); },
+        {"translate(0, 3, 0)",
+         [](Matrix4& m) { m.translate(0.0f, 3.0f, 0.0f); },
          {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1}}},
-        {"translate(-1.5, 0.1, 7)", [](Matrix4& m) { m.translate(-1.5f, 0.1f, 7.0f); },
+        {"translate(-1.5, 0.1, 7)",
+         [](Matrix4& m) { m.translate(-1.5f, 0.1f, 7.0f); },
          {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1.5f, 0.1f, 7.0f, 1}}},
-        {"rotateY(60)", [](Matrix4& m) { m.rotateY(60); },
+        {"rotateY(60)",
+         [](Matrix4& m) { m.rotateY(60); },
          {{cos60, 0, -sin60, 0, 0, 1, 0, 0, sin60, 0, cos60, 0, 0, 0, 0, 1}}},
-        {"rotateZ(-60)", [](Matrix4& m) { m.rotateZ(-60); },
+        {"rotateZ(-60)",
+         [](Matrix4& m) { m.rotateZ(-60); },
          {{cos60, -sin60, 0, 0, sin60, cos60, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
+        // clang-format off
         {"rotateY(90)", [](Matrix4& m) { m.rotateY(90); },
          {{cos90, 0, -1, 0, 0, 1, 0, 0, 1, 0, cos90, 0, 0, 0, 0, 1}}},
         // The factor 0.017453292 rather than pi/180 shows in s.
+        // clang-format off
         {"rotateZ(27)", [](Matrix4& m) { m.rotateZ(27); },
          {{0x1.c83202p-1f, 0x1.d0e2e2p-2f, 0, 0, -0x1.d0e2e2p-2f, 0x1.c83202p-1f, 0, 0,
            0, 0, 1, 0, 0, 0, 0, 1}}},
         {"rotateZ(90)", [](Matrix4& m) { m.rotateZ(90); },
          {{cos90, 1, 0, 0, -1, cos90, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
         // -s is the exact negation of s = 0: negative zero.
+        // clang-format off
         {"rotateY(0)", [](Matrix4& m) { m.rotateY(0); },
          {{1, 0, -0.0f, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Matrix4 fromZero;
@@ -156,11 +170,13 @@ TEST(Matrix4, TransposeSwapsRowsAndColumns)
 TEST(Matrix4, RotationPartReplacesTranslationAndBottomRow)
 {
     EXPECT_TRUE(sameBits(translation(4.0f, -5.0f, 6.0f).rotationPart(), identity));
+    // clang-format off
     EXPECT_TRUE(sameBits(sampleMatrix().rotationPart(),
                          MatrixElements{{1.5f, -2.0f, 0.25f, 0,
                                          0.1f, 4.0f, -0.75f, 0,
                                          -1.0f, 0.3f, 2.5f, 0,
                                          0, 0, 0, 1}}));
+    // clang-format on
 }
 
 TEST(MatrixProduct, ZeroAndIdentity)
@@ -195,10 +211,8 @@ TEST(MatrixProduct, RoundsEveryPartialSum)
     const Matrix4 product = rotationY(60) * rotationZ(-60);
     const float quarterRoot3 = static_cast<float>(std::sqrt(3.0) / 4.0);
     const float halfRoot3 = static_cast<float>(std::sqrt(3.0) / 2.0);
-    const float exact[16] = {0.25f, -halfRoot3, -quarterRoot3, 0,
-                             quarterRoot3, 0.5f, -0.75f, 0,
-                             halfRoot3, 0, 0.5f, 0,
-                             0, 0, 0, 1};
+    const float exact[16] = {
+        0.25f, -halfRoot3, -quarterRoot3, 0, quarterRoot3, 0.5f, -0.75f, 0, halfRoot3, 0, 0.5f, 0, 0, 0, 0, 1};
     // Each element within two ulps of the exact product of the exact rotations.
     for (std::uint32_t i = 0; i < 16; ++i) {
         EXPECT_TRUE(withinUlps(product[i / 4][i % 4], exact[i], 2)) << "element " << i;
@@ -207,11 +221,11 @@ TEST(MatrixProduct, RoundsEveryPartialSum)
     EXPECT_TRUE(sameBits(product[1][2], -0x1.800002p-1f));
 
     // Rounding once per element, in double, would change seven of these.
-    EXPECT_TRUE(sameBits(turnSample() * sampleMatrix(),
-                         MatrixElements{{0x1.1e5618p+1f, -0x1.b6a5acp-1f, -0x1.840458p-1f, 3.0f,
-                                         -0x1.13265ap+1f, 0x1.b7e506p+1f, 0x1.806d9cp-2f, 0.5f,
-                                         0x1.ee3c20p-5f, -0x1.ea7c34p-2f, 0x1.553ba2p+1f, -6.0f,
-                                         0x1.83ef60p+2f, 0x1.cc2ea8p+1f, -0x1.ef3ef8p-1f, 1.0f}}));
+    EXPECT_TRUE(
+        sameBits(turnSample() * sampleMatrix(),
+                 MatrixElements{{0x1.1e5618p+1f, -0x1.b6a5acp-1f, -0x1.840458p-1f, 3.0f, -0x1.13265ap+1f,
+                                 0x1.b7e506p+1f, 0x1.806d9cp-2f, 0.5f, 0x1.ee3c20p-5f, -0x1.ea7c34p-2f, 0x1.553ba2p+1f,
+                                 -6.0f, 0x1.83ef60p+2f, 0x1.cc2ea8p+1f, -0x1.ef3ef8p-1f, 1.0f}}));
 }
 
 TEST(MatrixProduct, OperandsMayBeTheResult)
@@ -245,8 +259,7 @@ TEST(MatrixProduct, InfinityTimesZeroIsNaN)
 
 TEST(PointTransform, TranslatesAndIgnoresRowThree)
 {
-    EXPECT_TRUE(sameBits(Vector3(1.0f, 2.0f, 3.0f) * translation(0.0f, 3.0f, 0.0f),
-                         Vector3(1.0f, 5.0f, 3.0f)));
+    EXPECT_TRUE(sameBits(Vector3(1.0f, 2.0f, 3.0f) * translation(0.0f, 3.0f, 0.0f), Vector3(1.0f, 5.0f, 3.0f)));
 
     // Each row sums in double and rounds once: in float, row 2 would end
     // one ulp higher. Row 3 holds NaNs to show it is never read.
@@ -259,4 +272,4 @@ TEST(PointTransform, TranslatesAndIgnoresRowThree)
     EXPECT_TRUE(sameBits(p * m, Vector3(0x1.e1d64ep+1f, -0x1.b5e0dcp+2f, 0x1.f0df42p-2f)));
 }
 
-} // namespace
+}  // namespace

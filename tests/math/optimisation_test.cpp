@@ -18,9 +18,9 @@ TEST(Optimisation, SameBitsAtO0AndO2)
         std::uint32_t b;
         std::memcpy(&a, &unoptimised.values[i], sizeof a);
         std::memcpy(&b, &optimised.values[i], sizeof b);
-        EXPECT_EQ(a, b) << "entry " << i << ": " << std::hexfloat << unoptimised.values[i]
-                        << " at -O0, " << optimised.values[i] << " at -O2";
+        EXPECT_EQ(a, b) << "entry " << i << ": " << std::hexfloat << unoptimised.values[i] << " at -O0, "
+                        << optimised.values[i] << " at -O2";
     }
 }
 
-} // namespace
+}  // namespace

@@ -39,4 +39,4 @@ TEST(SingleForms, DegreesToRadiansUsesTheFloatFactor)
     EXPECT_TRUE(sameBits(degreesToRadians(45.0f), 0x1.921fb6p-1f));
 }
 
-} // namespace
+}  // namespace

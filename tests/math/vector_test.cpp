@@ -126,4 +126,4 @@ TEST(Normalize, ZeroVectorGivesNaNs)
     EXPECT_TRUE(std::isnan(n.z));
 }
 
-} // namespace
+}  // namespace

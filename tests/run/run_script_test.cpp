@@ -74,8 +74,8 @@ TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
     const std::string out = tempPath("run");
-    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out},
-                                  {"DISPLAY=" + withoutGlx.display(), buildFolder}, 45);
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY=" + withoutGlx.display(), buildFolder},
+                                  45);
     ASSERT_TRUE(run.status.has_value()) << "scripts/run did not end within 45 s";
     EXPECT_NE(*run.status, 0);
     EXPECT_NE(run.errors.find("offers no GLX"), std::string::npos) << run.errors;
@@ -88,8 +88,8 @@ TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
 TEST(RunScript, PassesOnWhyTheDemoCouldNotCapture)
 {
     const std::string out = tempPath("run");
-    const Finished run =
-        runToEnd({TALO_RUN_SCRIPT, "--out", out, "--frames", "99999999999999999999"}, {"DISPLAY", buildFolder}, 120);
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out, "--frames", "99999999999999999999"},
+                                  {"DISPLAY", buildFolder}, 120);
     EXPECT_EQ(run.status, 1);
     const std::string end = "\nwinport: TALO_CAPTURE_COUNT must be a whole number from 1 to 9223372036854775807, "
                             "not \"99999999999999999999\"\nrun: the demo failed with status 1\n";
@@ -139,5 +139,5 @@ TEST(RunScript, RejectsOptionsItCannotUse)
     }
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

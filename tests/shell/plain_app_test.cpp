@@ -59,5 +59,5 @@ TEST(PlainShellProgram, ShowsItsClearColourAndExitsZeroWhenClosed)
     }
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

@@ -22,9 +22,9 @@ public:
     enum class Hook { init, render, event };
     struct Entry {
         Hook hook;
-        UINT message;  // events only
-        WPARAM wParam; // events only
-        int width;     // the members when the hook was entered
+        UINT message;   // events only
+        WPARAM wParam;  // events only
+        int width;      // the members when the hook was entered
         int height;
     };
 
@@ -107,4 +107,4 @@ private:
 
 using RecordingApp = Recording<TALO::Vistel::TALOWinApp>;
 
-} // namespace talo::test
+}  // namespace talo::test

@@ -63,5 +63,5 @@ TEST(ShellStartDeathTest, RunGivesMinusTwoWithoutGlx)
         testing::ExitedWithCode(2), "offers no GLX");
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

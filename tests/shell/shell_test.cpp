@@ -182,8 +182,7 @@ TEST_F(Shell, RendersOnlyWhenNoMessageWaits)
 // A posted WM_CLOSE or WM_DESTROY ends the loop without waiting for WM_QUIT:
 // what was posted behind it is still queued, and the WM_QUIT events posted
 // behind that.
-class PostedEnd : public Shell, public testing::WithParamInterface<UINT> {
-};
+class PostedEnd : public Shell, public testing::WithParamInterface<UINT> {};
 
 TEST_P(PostedEnd, EndsTheLoopRightAfterItsDispatch)
 {
@@ -354,5 +353,5 @@ TEST_F(Shell, DestroyingTheApplicationReleasesWhatItHeld)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-} // namespace
-} // namespace talo::test
+}  // namespace
+}  // namespace talo::test

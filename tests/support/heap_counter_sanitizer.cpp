@@ -16,6 +16,6 @@ class SkipEveryTest : public ::testing::EmptyTestEventListener {
     }
 };
 const bool skipping = (::testing::UnitTest::GetInstance()->listeners().Append(new SkipEveryTest), true);
-}
+}  // namespace
 
 std::size_t heapAllocations() { return 0; }

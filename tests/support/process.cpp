@@ -60,12 +60,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return result;
 }
 
-std::optional<int> decode(int waitStatus)
-{
-    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-}
+std::optional<int> decode(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
-} // namespace
+}  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
     : outPath(createTempFile("out")), errPath(createTempFile("err"))
@@ -76,8 +73,8 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_TRUNC, 0);
     std::vector<std::string> arguments = argv;
     std::vector<std::string> variables = mergedEnvironment(environment);
-    const int error = posix_spawn(&child, arguments[0].c_str(), &actions, nullptr,
-                                  pointers(arguments).data(), pointers(variables).data());
+    const int error = posix_spawn(&child, arguments[0].c_str(), &actions, nullptr, pointers(arguments).data(),
+                                  pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(error);
@@ -98,8 +95,7 @@ Process::~Process()
 
 std::optional<int> Process::wait(double timeoutSeconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (!status) {
         int waitStatus = 0;
         if (waitpid(child, &waitStatus, WNOHANG) == child) {
@@ -116,8 +112,8 @@ std::optional<int> Process::wait(double timeoutSeconds)
 std::string Process::output() const { return readFile(outPath); }
 std::string Process::errors() const { return readFile(errPath); }
 
-Finished runToEnd(const std::vector<std::string>& argv,
-                  const std::vector<std::string>& environment, double timeoutSeconds)
+Finished runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                  double timeoutSeconds)
 {
     Process process(argv, environment);
     const std::optional<int> status = process.wait(timeoutSeconds);
@@ -176,4 +172,4 @@ XServer::~XServer()
     }
 }
 
-} // namespace talo::test
+}  // namespace talo::test

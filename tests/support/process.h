@@ -14,8 +14,7 @@ namespace talo::test {
 class Process {
 public:
     // environment: "NAME=value" sets a variable for the child, "NAME" unsets it.
-    explicit Process(const std::vector<std::string>& argv,
-                     const std::vector<std::string>& environment = {});
+    explicit Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -43,8 +42,7 @@ struct Finished {
 };
 
 // Runs a program to its end, killing it after the timeout.
-Finished runToEnd(const std::vector<std::string>& argv,
-                  const std::vector<std::string>& environment = {},
+Finished runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
                   double timeoutSeconds = 30);
 
 // An Xvfb of our own on a display number it picks itself, with the screen
@@ -65,4 +63,4 @@ private:
     std::string name;
 };
 
-} // namespace talo::test
+}  // namespace talo::test

@@ -27,8 +27,7 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
 
 std::string findShellWindow(pid_t pid)
 {
-    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10",
-                 "--viewable"});
+    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10", "--viewable"});
 }
 
 }  // namespace talo::test

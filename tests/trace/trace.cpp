@@ -29,23 +29,40 @@ struct MessageName {
 
 // By value, not by macro: our layer declares only the messages it knows.
 const MessageName messageNames[] = {
-    {0x0001, "WM_CREATE"},          {0x0002, "WM_DESTROY"},
-    {0x0003, "WM_MOVE"},            {0x0005, "WM_SIZE"},
-    {0x0006, "WM_ACTIVATE"},        {0x0007, "WM_SETFOCUS"},
-    {0x0008, "WM_KILLFOCUS"},       {0x000C, "WM_SETTEXT"},
-    {0x000D, "WM_GETTEXT"},         {0x000E, "WM_GETTEXTLENGTH"},
-    {0x000F, "WM_PAINT"},           {0x0010, "WM_CLOSE"},
-    {0x0012, "WM_QUIT"},            {0x0014, "WM_ERASEBKGND"},
-    {0x0018, "WM_SHOWWINDOW"},      {0x001C, "WM_ACTIVATEAPP"},
-    {0x0020, "WM_SETCURSOR"},       {0x0024, "WM_GETMINMAXINFO"},
-    {0x0046, "WM_WINDOWPOSCHANGING"}, {0x0047, "WM_WINDOWPOSCHANGED"},
-    {0x007F, "WM_GETICON"},         {0x0081, "WM_NCCREATE"},
-    {0x0082, "WM_NCDESTROY"},       {0x0083, "WM_NCCALCSIZE"},
-    {0x0084, "WM_NCHITTEST"},       {0x0085, "WM_NCPAINT"},
-    {0x0086, "WM_NCACTIVATE"},      {0x0112, "WM_SYSCOMMAND"},
-    {0x0281, "WM_IME_SETCONTEXT"},  {0x0282, "WM_IME_NOTIFY"},
-    {0x0285, "WM_IME_SELECT"},      {0x030F, "WM_QUERYNEWPALETTE"},
-    {0x8001, "WM_APP+1"}, {0x8002, "WM_APP+2"},
+    {0x0001, "WM_CREATE"},
+    {0x0002, "WM_DESTROY"},
+    {0x0003, "WM_MOVE"},
+    {0x0005, "WM_SIZE"},
+    {0x0006, "WM_ACTIVATE"},
+    {0x0007, "WM_SETFOCUS"},
+    {0x0008, "WM_KILLFOCUS"},
+    {0x000C, "WM_SETTEXT"},
+    {0x000D, "WM_GETTEXT"},
+    {0x000E, "WM_GETTEXTLENGTH"},
+    {0x000F, "WM_PAINT"},
+    {0x0010, "WM_CLOSE"},
+    {0x0012, "WM_QUIT"},
+    {0x0014, "WM_ERASEBKGND"},
+    {0x0018, "WM_SHOWWINDOW"},
+    {0x001C, "WM_ACTIVATEAPP"},
+    {0x0020, "WM_SETCURSOR"},
+    {0x0024, "WM_GETMINMAXINFO"},
+    {0x0046, "WM_WINDOWPOSCHANGING"},
+    {0x0047, "WM_WINDOWPOSCHANGED"},
+    {0x007F, "WM_GETICON"},
+    {0x0081, "WM_NCCREATE"},
+    {0x0082, "WM_NCDESTROY"},
+    {0x0083, "WM_NCCALCSIZE"},
+    {0x0084, "WM_NCHITTEST"},
+    {0x0085, "WM_NCPAINT"},
+    {0x0086, "WM_NCACTIVATE"},
+    {0x0112, "WM_SYSCOMMAND"},
+    {0x0281, "WM_IME_SETCONTEXT"},
+    {0x0282, "WM_IME_NOTIFY"},
+    {0x0285, "WM_IME_SELECT"},
+    {0x030F, "WM_QUERYNEWPALETTE"},
+    {0x8001, "WM_APP+1"},
+    {0x8002, "WM_APP+2"},
     {0x8003, "WM_APP+3"},
 };
 
@@ -76,8 +93,13 @@ void printArguments(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case 0x0112:  // WM_SYSCOMMAND: the low four bits are the system's own
         std::printf(" 0x%04X", unsigned(wParam & 0xFFF0));
         break;
-    case 0x0012: case 0x0018: case 0x001C: case 0x0086:
-    case 0x8001: case 0x8002: case 0x8003:
+    case 0x0012:
+    case 0x0018:
+    case 0x001C:
+    case 0x0086:
+    case 0x8001:
+    case 0x8002:
+    case 0x8003:
         std::printf(" %u", unsigned(wParam));
         break;
     default:
@@ -157,9 +179,32 @@ WNDCLASSEXW traceClass(HINSTANCE instance)
 // colour bits, 8/8/8 RGB, 32 accumulation bits, 24 depth, 8 stencil.
 PIXELFORMATDESCRIPTOR shellPixelFormat()
 {
-    return {static_cast<WORD>(sizeof(PIXELFORMATDESCRIPTOR)), 1,
-        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE | PFD_SUPPORT_DIRECTDRAW,
-        PFD_TYPE_RGBA, 32, 8, 0, 8, 8, 8, 0, 0, 0, 32, 8, 8, 8, 8, 24, 8, 0, PFD_MAIN_PLANE, 0, 0, 0, 0};
+    return {static_cast<WORD>(sizeof(PIXELFORMATDESCRIPTOR)),
+            1,
+            PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_SWAP_EXCHANGE | PFD_SUPPORT_DIRECTDRAW,
+            PFD_TYPE_RGBA,
+            32,
+            8,
+            0,
+            8,
+            8,
+            8,
+            0,
+            0,
+            0,
+            32,
+            8,
+            8,
+            8,
+            8,
+            24,
+            8,
+            0,
+            PFD_MAIN_PLANE,
+            0,
+            0,
+            0,
+            0};
 }
 
 void printClientSize(HWND window)
@@ -170,7 +215,7 @@ void printClientSize(HWND window)
     RECT frame = {0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
     std::printf("%s call frame %ld %ld %ld %ld\n", phase, long(-frame.left), long(-frame.top), long(frame.right),
-        long(frame.bottom));
+                long(frame.bottom));
     std::fflush(stdout);
 }
 
@@ -185,8 +230,8 @@ HGLRC setUpOpenGL(HDC dc)
     printCall("DescribePixelFormat-past-end", DescribePixelFormat(dc, count + 1, sizeof pfd, &pfd));
     DescribePixelFormat(dc, index, sizeof pfd, &pfd);
     std::printf("%s call described flags=0x%lX type=%d color=%d rgba=%d/%d/%d/%d depth=%d stencil=%d accum=%d\n", phase,
-        static_cast<unsigned long>(pfd.dwFlags), pfd.iPixelType, pfd.cColorBits, pfd.cRedBits, pfd.cGreenBits,
-        pfd.cBlueBits, pfd.cAlphaBits, pfd.cDepthBits, pfd.cStencilBits, pfd.cAccumBits);
+                static_cast<unsigned long>(pfd.dwFlags), pfd.iPixelType, pfd.cColorBits, pfd.cRedBits, pfd.cGreenBits,
+                pfd.cBlueBits, pfd.cAlphaBits, pfd.cDepthBits, pfd.cStencilBits, pfd.cAccumBits);
     printCall("SetPixelFormat", SetPixelFormat(dc, index, &pfd));
     printCall("SetPixelFormat-again", SetPixelFormat(dc, index, &pfd));
     SetLastError(0);
@@ -209,7 +254,7 @@ void checkClassCalls(HINSTANCE instance, HWND window, HDC dc)
     printFailingCall("UnregisterClassW-unknown", UnregisterClassW(L"TALOTraceUnknown", instance));
     SetLastError(0);
     const HWND noWindow = CreateWindowExW(0, L"TALOTraceUnknown", L"TALOTrace", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-        CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
+                                          CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
     printFailingCall("CreateWindowExW-unknown-class", noWindow != nullptr);
     printCall("GetDC-same", GetDC(window) == dc);
     printCall("ReleaseDC", ReleaseDC(window, dc));
@@ -249,7 +294,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     const WNDCLASSEXW windowClass = traceClass(instance);
     printCall("RegisterClassExW", RegisterClassExW(&windowClass) != 0);
     const HWND window = CreateWindowExW(0, className, L"TALOTrace", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-        640, 480, nullptr, nullptr, instance, &creationParameter);
+                                        640, 480, nullptr, nullptr, instance, &creationParameter);
     printCall("CreateWindowExW", window != nullptr);
     printCall("creation-parameter", creationParameterSeen);
     if (!window) {

@@ -37,14 +37,14 @@ struct KnownDifference {
 
 const KnownDifference knownDifferences[] = {
     {"opengl client", "632 453", "624 441",
-        "Wine without a window manager draws a 4-pixel frame and a 23-pixel caption; Windows 10 at 96 DPI "
-        "8 and 31, so an outer 640 x 480 leaves 624 x 441"},
+     "Wine without a window manager draws a 4-pixel frame and a 23-pixel caption; Windows 10 at 96 DPI "
+     "8 and 31, so an outer 640 x 480 leaves 624 x 441"},
     {"opengl frame", "4 23 4 4", "8 31 8 8", "the same frame metrics, from AdjustWindowRectEx"},
     {"calls CreateWindowExW-unknown-class", "0 1411", "0 1407",
-        "Wine reports ERROR_CLASS_DOES_NOT_EXIST, Windows ERROR_CANNOT_FIND_WND_CLASS"},
+     "Wine reports ERROR_CLASS_DOES_NOT_EXIST, Windows ERROR_CANNOT_FIND_WND_CLASS"},
     {"opengl SetPixelFormat-other", "0 0", "0 2000",
-        "Wine refuses a second format without setting an error code; our layer says ERROR_INVALID_PIXEL_FORMAT, "
-        "which Windows documents for a format it cannot set (not measured on Windows)"},
+     "Wine refuses a second format without setting an error code; our layer says ERROR_INVALID_PIXEL_FORMAT, "
+     "which Windows documents for a format it cannot set (not measured on Windows)"},
 };
 
 const char* const phases[] = {
@@ -87,9 +87,9 @@ Trace runTrace(const std::vector<std::string>& command, const std::string& displ
             return trace;
         }
     }
-    const std::string window = talo::test::xwin(
-        {"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()), "--timeout", "5"},
-        {"DISPLAY=" + display});
+    const std::string window = talo::test::xwin({"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()),
+                                                 "--timeout", "5"},
+                                                {"DISPLAY=" + display});
     if (!window.empty()) {
         talo::test::xwin({"close", window}, {"DISPLAY=" + display});
     }
@@ -173,7 +173,7 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
         }
         const auto layerMessages = layer.messages.find(phase);
         EXPECT_EQ(joined(layerMessages == layer.messages.end() ? std::vector<std::string>() : layerMessages->second),
-            joined(wineShare));
+                  joined(wineShare));
     }
 
     std::set<std::string> calls;

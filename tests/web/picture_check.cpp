@@ -99,8 +99,8 @@ int main(int argc, char** argv)
         const talo::test::Scene scene = frames.next();
         if (n < first)
             continue;
-        const std::vector<std::string> mismatches =
-            talo::test::sceneMismatches(image, scene, projectionWidth, projectionHeight);
+        const std::vector<std::string> mismatches = talo::test::sceneMismatches(image, scene, projectionWidth,
+                                                                                projectionHeight);
         if (mismatches.empty()) {
             std::printf("shows frame %d\n", n);
             return 0;

@@ -36,8 +36,8 @@ void drawFrame(int frame, int width, int height)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
     const long frames = std::wcstol(commandLine, nullptr, 10);
-    const talo::test::GlWindow gl(L"capture probe", talo::test::glRequest(32),
-                                  talo::test::GlWindow::Showing::OnScreen, probeProc);
+    const talo::test::GlWindow gl(L"capture probe", talo::test::glRequest(32), talo::test::GlWindow::Showing::OnScreen,
+                                  probeProc);
     // As the demo does: 1 without a window, 2 without GL.
     if (!gl.window())
         return 1;

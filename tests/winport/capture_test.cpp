@@ -87,8 +87,10 @@ TEST_F(FrameCapture, WritesTheFramesAskedForAndClosesAfterTheLast)
          {"TALO_CAPTURE_FIRST=", "TALO_CAPTURE_STEP=", "TALO_CAPTURE_COUNT=", "TALO_CAPTURE_EXIT="},
          {"frame-000000.png"},
          "40\n"},
-        {"exit 0 does not close", {"TALO_CAPTURE_COUNT=2", "TALO_CAPTURE_EXIT=0"},
-         {"frame-000000.png", "frame-000001.png"}, "40\n"},
+        {"exit 0 does not close",
+         {"TALO_CAPTURE_COUNT=2", "TALO_CAPTURE_EXIT=0"},
+         {"frame-000000.png", "frame-000001.png"},
+         "40\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +152,7 @@ TEST_F(FrameCapture, RefusesBadSettingsWithOneLineBeforeAnyWindow)
           "TALO_CAPTURE_COUNT=4611686018427387904"},
          "TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most 9223372036854775807, "
          "not 1 + 2 * 4611686018427387904"},
-        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_EXIT=yes"},
-         "TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"yes\""},
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_EXIT=yes"}, "TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"yes\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -187,8 +188,8 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
     };
     const Case cases[] = {
         {"the disk is full",
-         [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "frame-000002.png.partial"); },
-         nullptr, "frame-000002.png.partial: No space left on device",
+         [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "frame-000002.png.partial"); }, nullptr,
+         "frame-000002.png.partial: No space left on device",
          std::set<std::string>{"frame-000000.png", "frame-000001.png"}},
         {"a folder where the frame goes",
          [](const fs::path& folder) { fs::create_directory(folder / "frame-000002.png"); }, nullptr,
@@ -245,8 +246,8 @@ TEST_F(FrameCapture, WritesEachFrameUnderATemporaryNameAndRenamesItWhole)
     const int pipe = open(partial.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(pipe, 0);
 
-    Process probe({TALO_CAPTURE_PROBE, "40"}, {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=2",
-                                               "TALO_CAPTURE_EXIT=1"});
+    Process probe({TALO_CAPTURE_PROBE, "40"},
+                  {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=2", "TALO_CAPTURE_EXIT=1"});
     // Until the writer closes: no hang-up shows before a writer has come.
     std::string png;
     for (;;) {

@@ -31,8 +31,8 @@ HWND createPlainWindow(const wchar_t* name)
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, name, name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, windowWidth,
-                           windowHeight, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, name, name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, windowWidth, windowHeight,
+                           nullptr, nullptr, nullptr, nullptr);
 }
 
 // The layer opening its display: each death test's child needs the layer

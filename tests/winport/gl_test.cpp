@@ -107,7 +107,8 @@ int windowConfigsWithAVisual()
     for (int i = 0; i < count; ++i) {
         int drawables = 0;
         glXGetFBConfigAttrib(display, configs[i], GLX_DRAWABLE_TYPE, &drawables);
-        if (XVisualInfo* visual = drawables & GLX_WINDOW_BIT ? glXGetVisualFromFBConfig(display, configs[i]) : nullptr) {
+        if (XVisualInfo* visual = drawables & GLX_WINDOW_BIT ? glXGetVisualFromFBConfig(display, configs[i])
+                                                             : nullptr) {
             ++withVisual;
             XFree(visual);
         }
@@ -243,7 +244,8 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
 std::vector<unsigned char> pixelOf(const image::Image& image, int x, int y)
 {
     const auto* p = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                                 static_cast<std::size_t>(x)) * 4];
+                                 static_cast<std::size_t>(x)) *
+                                4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -276,8 +278,8 @@ TEST_F(Winport, SwapBuffersPresentsTheFrame)
     const ClientSize client = clientSize();
     ASSERT_EQ(image.width, client.width);
     ASSERT_EQ(image.height, client.height);
-    for (const auto& [x, y] :
-         {std::pair{0, 0}, std::pair{client.width - 1, client.height - 1}, std::pair{client.width / 2, client.height / 2}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{client.width - 1, client.height - 1},
+                               std::pair{client.width / 2, client.height / 2}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         EXPECT_EQ(pixelOf(image, x, y), (std::vector<unsigned char>{89, 135, 178, 255}));
     }

@@ -31,8 +31,8 @@ TEST(HandleTable, FindsOnlyTheLiveObjectOfTheHandlesTypeAndGeneration)
         const int* found;
     } cases[] = {
         {"live", table.handleOf(live, HandleType::Window), HandleType::Window, live},
-        {"the same slot under another type", table.handleOf(live, HandleType::DeviceContext),
-         HandleType::DeviceContext, live},
+        {"the same slot under another type", table.handleOf(live, HandleType::DeviceContext), HandleType::DeviceContext,
+         live},
         {"null", nullptr, HandleType::Window, nullptr},
         {"of another type", table.handleOf(live, HandleType::GLContext), HandleType::Window, nullptr},
         {"a slot past the table", winport::makeHandle(HandleType::Window, capacity, 1), HandleType::Window, nullptr},

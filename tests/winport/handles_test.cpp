@@ -34,8 +34,7 @@ TEST_F(Winport, NullStaleAndForeignHandlesFailWithTheirErrorCodes)
         {"null", nullptr, nullptr, nullptr},
         {"stale", window, dc, context},
         // A DC where a window belongs, a window where a DC belongs, a DC as a context.
-        {"foreign", reinterpret_cast<HWND>(liveDC), reinterpret_cast<HDC>(liveWindow),
-         reinterpret_cast<HGLRC>(liveDC)},
+        {"foreign", reinterpret_cast<HWND>(liveDC), reinterpret_cast<HDC>(liveWindow), reinterpret_cast<HGLRC>(liveDC)},
         {"made up", reinterpret_cast<HWND>(0x1234567), reinterpret_cast<HDC>(0x7654321),
          reinterpret_cast<HGLRC>(0xdeadbeef)},
     };
@@ -47,15 +46,16 @@ TEST_F(Winport, NullStaleAndForeignHandlesFailWithTheirErrorCodes)
     RECT rect;
     MSG msg = {};
     const Call calls[] = {
-        {"GetClientRect", [&](const Handles& h) { return GetClientRect(h.window, &rect); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"GetClientRect", [&](const Handles& h) { return GetClientRect(h.window, &rect); },
+         ERROR_INVALID_WINDOW_HANDLE},
         {"ShowWindow", [](const Handles& h) { return ShowWindow(h.window, SW_SHOW); }, ERROR_INVALID_WINDOW_HANDLE},
         {"UpdateWindow", [](const Handles& h) { return UpdateWindow(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
         {"DestroyWindow", [](const Handles& h) { return DestroyWindow(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
         {"IsIconic", [](const Handles& h) { return IsIconic(h.window); }, ERROR_INVALID_WINDOW_HANDLE},
-        {"GetWindowLongPtrW",
-         [](const Handles& h) { return GetWindowLongPtrW(h.window, GWLP_USERDATA); }, ERROR_INVALID_WINDOW_HANDLE},
-        {"SetWindowLongPtrW",
-         [](const Handles& h) { return SetWindowLongPtrW(h.window, GWLP_USERDATA, 1); }, ERROR_INVALID_WINDOW_HANDLE},
+        {"GetWindowLongPtrW", [](const Handles& h) { return GetWindowLongPtrW(h.window, GWLP_USERDATA); },
+         ERROR_INVALID_WINDOW_HANDLE},
+        {"SetWindowLongPtrW", [](const Handles& h) { return SetWindowLongPtrW(h.window, GWLP_USERDATA, 1); },
+         ERROR_INVALID_WINDOW_HANDLE},
         {"SendMessageW", [](const Handles& h) { return SendMessageW(h.window, WM_USER, 0, 0); },
          ERROR_INVALID_WINDOW_HANDLE},
         {"GetDC", [](const Handles& h) { return reinterpret_cast<LONG_PTR>(GetDC(h.window)); },

@@ -22,11 +22,13 @@ TEST_F(Winport, SendsTheMessagesOfCreationShowingUpdatingAndClosingInWindowsOrde
         std::vector<UINT> expected;
     };
     const Phase phases[] = {
-        {"CreateWindowExW", [&] { window = create(&param); },
+        {"CreateWindowExW",
+         [&] { window = create(&param); },
          {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}},
-        {"ShowWindow", [&] { ShowWindow(window, SW_SHOW); },
-         {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
-          WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}},
+        {"ShowWindow",
+         [&] { ShowWindow(window, SW_SHOW); },
+         {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_NCPAINT,
+          WM_ERASEBKGND, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}},
         {"UpdateWindow", [&] { UpdateWindow(window); }, {WM_PAINT}},
         // The server's answers to the mapping repaint nothing that was painted.
         {"idle", [&] { settle(); }, {}},

@@ -32,10 +32,15 @@ TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)
         WPARAM wParam;
     };
     const Expected expected[] = {
-        {window, WM_USER + 1, 1}, {nullptr, WM_USER + 2, 2}, {window, WM_USER + 3, 3}, {nullptr, WM_USER + 4, 4},
-        {nullptr, WM_QUIT, 7},    {window, WM_SYSCOMMAND, SC_CLOSE},
+        {window, WM_USER + 1, 1},
+        {nullptr, WM_USER + 2, 2},
+        {window, WM_USER + 3, 3},
+        {nullptr, WM_USER + 4, 4},
+        {nullptr, WM_QUIT, 7},
+        {window, WM_SYSCOMMAND, SC_CLOSE},
         // Nobody validated it: it comes again.
-        {window, WM_PAINT, 0},    {window, WM_PAINT, 0},
+        {window, WM_PAINT, 0},
+        {window, WM_PAINT, 0},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.message);

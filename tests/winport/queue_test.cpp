@@ -28,8 +28,8 @@ const wchar_t* const className = L"queue test";
 // A window of the calling thread, so its messages go to that thread's queue.
 HWND createWindow()
 {
-    return CreateWindowExW(0, className, L"queue test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(0, className, L"queue test", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 class Queue : public ::testing::Test {

@@ -77,9 +77,8 @@ TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
 // What window managers and our test client read, the title in UTF-8.
 TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
 {
-    HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     Display* display = winport::testing::display();
     const ::Window xWindow = winport::testing::xWindowOf(window);
@@ -88,8 +87,8 @@ TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
         int format = 0;
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, xWindow, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &count, &remaining, &data);
+        XGetWindowProperty(display, xWindow, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &data);
         std::string bytes;
         if (data && format == 8)
             bytes.assign(reinterpret_cast<const char*>(data), count);

@@ -9,9 +9,9 @@
 namespace talo::image {
 
 struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, top row first
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, top row first
 };
 
 // Writes `pixels` (RGBA8) to `path`. `rowStride` is the step in bytes from one
@@ -19,8 +19,8 @@ struct Image {
 // the bottom row, as glReadPixels leaves it, so the caller needs no flipped
 // copy. On failure removes what it wrote, returns false and, when `error` is
 // given, says why in one line.
-bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels,
-              std::ptrdiff_t rowStride, std::string* error = nullptr);
+bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, std::ptrdiff_t rowStride,
+              std::string* error = nullptr);
 
 // Reads any PNG file into `out`, converted to RGBA8. On failure returns false,
 // leaves `out` empty and, when `error` is given, says why in one line.

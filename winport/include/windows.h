@@ -39,8 +39,7 @@ typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(BOOL) == 4, "LLP64 widths");
-static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*),
-              "message parameters carry pointers");
+static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*), "message parameters carry pointers");
 
 #ifndef TRUE
 #define TRUE 1
@@ -67,7 +66,8 @@ typedef void* HGDIOBJ;
 #define MAKEINTRESOURCEW(id) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id))))
 #define LOWORD(l) (static_cast<WORD>(static_cast<ULONG_PTR>(l) & 0xffff))
 #define MAKELPARAM(low, high) \
-    (static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16))))
+    (static_cast<LPARAM>(     \
+        static_cast<DWORD>((static_cast<WORD>(low)) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16))))
 
 typedef struct tagPOINT {
     LONG x;
@@ -173,8 +173,7 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "PIXELFORMATDESCRIPTOR is 40 
 static_assert(offsetof(PIXELFORMATDESCRIPTOR, dwLayerMask) == 28, "PIXELFORMATDESCRIPTOR layout");
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8, "RECT and POINT are LONGs");
 static_assert(sizeof(WNDCLASSEXW) == 4 * sizeof(UINT) + 8 * sizeof(void*), "WNDCLASSEXW layout");
-static_assert(offsetof(MSG, time) == 4 * sizeof(void*) && offsetof(MSG, pt) == offsetof(MSG, time) + 4,
-              "MSG layout");
+static_assert(offsetof(MSG, time) == 4 * sizeof(void*) && offsetof(MSG, pt) == offsetof(MSG, time) + 4, "MSG layout");
 static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW starts with lpCreateParams");
 
 // Error codes (GetLastError).
@@ -243,8 +242,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WS_THICKFRAME 0x00040000u
 #define WS_MINIMIZEBOX 0x00020000u
 #define WS_MAXIMIZEBOX 0x00010000u
-#define WS_OVERLAPPEDWINDOW \
-    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define CW_USEDEFAULT (static_cast<int>(0x80000000))
 
 // Class styles.
@@ -322,9 +320,8 @@ HGDIOBJ WINAPI GetStockObject(int object);
 // Without its window system (on X, the display) CreateWindowExW fails with
 // ERROR_DEVICE_NOT_CONNECTED, with bad TALO_CAPTURE_* settings
 // (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
-                            HINSTANCE instance, LPVOID param);
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI UpdateWindow(HWND window);

@@ -38,7 +38,7 @@ struct WindowRequest {
     POINT clientOrigin;     // in screen coordinates
     int clientWidth;        // may be 0 or less: the frame took it all
     int clientHeight;
-    bool placed;            // the program chose the position (no CW_USEDEFAULT)
+    bool placed;  // the program chose the position (no CW_USEDEFAULT)
 };
 
 // A pixel format as Win32 describes it, and its traits for the closest choice.

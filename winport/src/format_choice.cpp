@@ -49,9 +49,9 @@ Score scoreOf(const PIXELFORMATDESCRIPTOR& request, const FormatTraits& f)
     };
     if (request.cColorBits > 0)
         score.difference += squared(request.cColorBits - f.colorBits);
-    for (const auto& [wanted, have] : {std::pair{int{request.cRedBits}, f.redBits},
-                                       std::pair{int{request.cGreenBits}, f.greenBits},
-                                       std::pair{int{request.cBlueBits}, f.blueBits}})
+    for (const auto& [wanted, have] :
+         {std::pair{int{request.cRedBits}, f.redBits}, std::pair{int{request.cGreenBits}, f.greenBits},
+          std::pair{int{request.cBlueBits}, f.blueBits}})
         if (wanted > 0)
             score.difference += squared(wanted - have);
     weigh(request.cAlphaBits, f.alphaBits);

@@ -37,8 +37,7 @@ bool backend::writeFrame(int width, int height, const std::string& path, std::st
 
     const std::string partial = path + ".partial";
     // glReadPixels leaves the bottom row first: a negative stride says so.
-    if (!talo::image::writePng(partial, width, height, pixels.data(), -static_cast<std::ptrdiff_t>(width) * 4,
-                               &error))
+    if (!talo::image::writePng(partial, width, height, pixels.data(), -static_cast<std::ptrdiff_t>(width) * 4, &error))
         return false;
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
         error = path + ": " + std::strerror(errno);

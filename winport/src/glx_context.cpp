@@ -23,8 +23,8 @@ bool backend::createDrawable(BackendWindow& window, int format, int width, int h
         attributes.background_pixel = pixelForGrey(visual.visual, visual.depth, window.backgroundGrey);
         mask |= CWBackPixel;
     }
-    const ::Window glWindow = XCreateWindow(c.display, window.xWindow, 0, 0, atLeastOne(width), atLeastOne(height),
-                                            0, visual.depth, InputOutput, visual.visual, mask, &attributes);
+    const ::Window glWindow = XCreateWindow(c.display, window.xWindow, 0, 0, atLeastOne(width), atLeastOne(height), 0,
+                                            visual.depth, InputOutput, visual.visual, mask, &attributes);
     XMapWindow(c.display, glWindow);
     const GLXWindow glDrawable = glWindow ? glXCreateWindow(c.display, configOf(format), glWindow, nullptr) : 0;
     if (trap.failed() || !glDrawable) {

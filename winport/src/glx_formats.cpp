@@ -125,8 +125,17 @@ void describe(Display* display, GlxFormat& format)
 // attribute left open but one (and GLX_LEVEL, which stays 0). XFree the list.
 GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
 {
-    int list[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, dontCare, GLX_STEREO, dontCare,
-                  GLX_TRANSPARENT_TYPE, dontCare, None, None, None};
+    int list[] = {GLX_DRAWABLE_TYPE,
+                  GLX_WINDOW_BIT,
+                  GLX_RENDER_TYPE,
+                  dontCare,
+                  GLX_STEREO,
+                  dontCare,
+                  GLX_TRANSPARENT_TYPE,
+                  dontCare,
+                  None,
+                  None,
+                  None};
     int* entry = list;
     while (*entry != None && *entry != name)
         entry += 2;
@@ -262,10 +271,10 @@ const FormatTraits* backend::toldTraits()
     const struct {
         int name;
         int FormatTraits::*size;
-    } buffers[] = {{GLX_ALPHA_SIZE, &FormatTraits::alphaBits},        {GLX_DEPTH_SIZE, &FormatTraits::depthBits},
-                   {GLX_STENCIL_SIZE, &FormatTraits::stencilBits},    {GLX_ACCUM_RED_SIZE, &FormatTraits::accumBits},
-                   {GLX_ACCUM_GREEN_SIZE, &FormatTraits::accumBits},  {GLX_ACCUM_BLUE_SIZE, &FormatTraits::accumBits},
-                   {GLX_ACCUM_ALPHA_SIZE, &FormatTraits::accumBits},  {GLX_AUX_BUFFERS, &FormatTraits::auxBuffers}};
+    } buffers[] = {{GLX_ALPHA_SIZE, &FormatTraits::alphaBits},       {GLX_DEPTH_SIZE, &FormatTraits::depthBits},
+                   {GLX_STENCIL_SIZE, &FormatTraits::stencilBits},   {GLX_ACCUM_RED_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_GREEN_SIZE, &FormatTraits::accumBits}, {GLX_ACCUM_BLUE_SIZE, &FormatTraits::accumBits},
+                   {GLX_ACCUM_ALPHA_SIZE, &FormatTraits::accumBits}, {GLX_AUX_BUFFERS, &FormatTraits::auxBuffers}};
     for (const auto& buffer : buffers)
         formatsWith(buffer.name, 1, [&buffer](FormatTraits& traits, bool with) {
             if (with)
@@ -286,10 +295,9 @@ FormatTraits backend::contenderTraits(int index)
     traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);
     traits.blueBits = attribute(display, config, GLX_BLUE_SIZE);
     traits.samples = attribute(display, config, GLX_SAMPLES);
-    for (const auto& [size, name] : {std::pair{&traits.alphaBits, GLX_ALPHA_SIZE},
-                                     std::pair{&traits.depthBits, GLX_DEPTH_SIZE},
-                                     std::pair{&traits.stencilBits, GLX_STENCIL_SIZE},
-                                     std::pair{&traits.auxBuffers, GLX_AUX_BUFFERS}})
+    for (const auto& [size, name] :
+         {std::pair{&traits.alphaBits, GLX_ALPHA_SIZE}, std::pair{&traits.depthBits, GLX_DEPTH_SIZE},
+          std::pair{&traits.stencilBits, GLX_STENCIL_SIZE}, std::pair{&traits.auxBuffers, GLX_AUX_BUFFERS}})
         if (*size)
             *size = attribute(display, config, name);
     if (traits.accumBits) {

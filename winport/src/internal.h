@@ -54,7 +54,7 @@ struct WindowData {
     HINSTANCE instance;
     int pixelFormat;
     POINT clientOrigin;  // in screen coordinates, as WM_MOVE gives it
-    int clientWidth;  // the restored size, kept while iconic
+    int clientWidth;     // the restored size, kept while iconic
     int clientHeight;
     bool visible;
     bool iconic;
@@ -70,10 +70,16 @@ extern HandleTable<WindowData, maxWindows> windows;
 // The live window of a handle, or nullptr; the layer's own lookup, which
 // leaves the thread's error alone.
 inline WindowData* findWindow(HWND handle) { return windows.find(handle, HandleType::Window); }
-inline HWND handleOf(const WindowData* window) { return static_cast<HWND>(windows.handleOf(window, HandleType::Window)); }
+inline HWND handleOf(const WindowData* window)
+{
+    return static_cast<HWND>(windows.handleOf(window, HandleType::Window));
+}
 // The DC of a window: same slot and generation, another type tag.
 inline WindowData* windowOfDC(HDC dc) { return windows.find(dc, HandleType::DeviceContext); }
-inline HDC dcOf(const WindowData* window) { return static_cast<HDC>(windows.handleOf(window, HandleType::DeviceContext)); }
+inline HDC dcOf(const WindowData* window)
+{
+    return static_cast<HDC>(windows.handleOf(window, HandleType::DeviceContext));
+}
 
 // The same lookups for an API call: a failed one sets the call's error,
 // ERROR_INVALID_WINDOW_HANDLE for a window, ERROR_INVALID_HANDLE for a DC.

@@ -10,7 +10,8 @@ namespace winport {
 inline bool passesFilter(const MSG& msg, HWND window, UINT filterMin, UINT filterMax)
 {
     const bool windowMatches = !window || (window == reinterpret_cast<HWND>(-1) ? !msg.hwnd : msg.hwnd == window);
-    const bool rangeMatches = (filterMin == 0 && filterMax == 0) || (msg.message >= filterMin && msg.message <= filterMax);
+    const bool rangeMatches = (filterMin == 0 && filterMax == 0) ||
+                              (msg.message >= filterMin && msg.message <= filterMax);
     return windowMatches && rangeMatches;
 }
 

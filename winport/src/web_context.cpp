@@ -21,6 +21,7 @@ struct FormatRequest {
 
 // Opaque first: a canvas without alpha is what a window shows.
 constexpr FormatRequest formatRequests[] = {
+    // clang-format off
     {false, true, true},
     {true, true, true},
     {false, true, false},
@@ -28,6 +29,7 @@ constexpr FormatRequest formatRequests[] = {
     {false, false, false},
     {true, false, false},
 };
+// clang-format on
 constexpr int webFormatCount = static_cast<int>(sizeof formatRequests / sizeof formatRequests[0]);
 
 struct WebFormats {
@@ -122,8 +124,8 @@ BackendContext* backend::createContext(BackendWindow& window, int format)
     if (!handle) {
         static bool told = false;
         if (!told)
-            std::fprintf(stderr, "winport: %s gives no WebGL context for pixel format %d\n",
-                         nameForMessages().c_str(), format + 1);
+            std::fprintf(stderr, "winport: %s gives no WebGL context for pixel format %d\n", nameForMessages().c_str(),
+                         format + 1);
         told = true;
         return nullptr;
     }

@@ -93,5 +93,4 @@ void winport_web_yield(void);
 // the file system's errno when the file could not be written, -1 when the
 // browser could not encode the picture.
 int winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path);
-
 }

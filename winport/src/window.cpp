@@ -234,8 +234,8 @@ void notifyDestroyed(HWND handle)
 
 using namespace winport;
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     WindowClass* windowClass = className ? findClass(className, instance) : nullptr;
     if (!windowClass) {
@@ -308,8 +308,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->clientHeight = std::max<LONG>(clientHeight, 0);
     ++windowClass->windowCount;
 
-    CREATESTRUCTW create = {param, window->instance, menu, parent, height, width, y, x,
-                            static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW create = {param, window->instance,         menu,       parent,    height, width, y,
+                            x,     static_cast<LONG>(style), windowName, className, exStyle};
     MINMAXINFO limits = {{0, 0},
                          {screen.width + border.left + border.right, screen.height + border.top + border.bottom},
                          {-border.left, -border.top},

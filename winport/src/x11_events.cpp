@@ -15,8 +15,8 @@ void forEachItem(Display* display, ::Window xWindow, Atom property, Atom type, V
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xWindow, property, 0, 64, False, type, &actualType, &format, &count,
-                           &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, xWindow, property, 0, 64, False, type, &actualType, &format, &count, &remaining,
+                           &data) == Success &&
         data && format == 32) {
         // Xlib hands 32-bit items over as longs.
         const auto* items = reinterpret_cast<const unsigned long*>(data);
