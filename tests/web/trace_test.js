@@ -85,7 +85,7 @@ async function x11Trace(linuxBuild) {
         const ended = new Promise((resolve) => program.on('close', resolve));
         await until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
             'the X11 trace did not wait to be closed');
-        const xwin = path.join(linuxBuild, 'tests/tools/xwin');
+        const xwin = path.join(linuxBuild, 'tests/xwin/xwin');
         const xwinOptions = { env: environment, encoding: 'utf8', timeout: 10000 };
         const window = execFileSync(xwin, ['find', '--title', 'TALOTrace', '--pid', String(program.pid), '--timeout', '5'],
             xwinOptions).trim();
@@ -123,8 +123,9 @@ support.runTest(async () => {
         process.stdout.write('SKIPPED: TALO_LINUX_BUILD names no Linux build tree (scripts/test sets it)\n');
         process.exit(support.SKIPPED);
     }
-    if (!fs.existsSync(path.join(linuxBuild, 'tests/trace/talo_trace')))
-        support.fail(`no tests/trace/talo_trace in TALO_LINUX_BUILD ${linuxBuild}`);
+    for (const program of ['tests/trace/talo_trace', 'tests/xwin/xwin'])
+        if (!fs.existsSync(path.join(linuxBuild, program)))
+            support.fail(`no ${program} in TALO_LINUX_BUILD ${linuxBuild}`);
     const [x11, web] = await Promise.all([x11Trace(linuxBuild), pageTrace()]);
 
     const failures = [...x11.problems.map((p) => `X11: ${p}`), ...web.problems.map((p) => `page: ${p}`)];
