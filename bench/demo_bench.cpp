@@ -1,7 +1,7 @@
 // The CPU work of one demo frame (the pose at a time value, the bone
 // matrices, the skinning of the 12 vertices) beside the same steps written
 // with glm. After the runs it prints our time over glm's with the goal.
-#include "kivo10.h"
+#include "demo_frame.h"
 #include "ratio_reporter.h"
 
 #include <glm/glm.hpp>
@@ -14,15 +14,8 @@
 
 namespace {
 
-// Time values over several turns of the upper bone, so that no run meets
-// only one angle; few enough to stay in L1.
-constexpr int timeCount = 64;
-float timeValue(int i) { return 0.37f * static_cast<float>(i % timeCount); }
-
-struct Demo : Kivo10 {
-    Demo() : Kivo10(GetModuleHandleW(nullptr)) {}
-    using Kivo10::poseAndSkin;
-};
+using talo::bench::Demo;
+using talo::bench::timeValue;
 
 void frameTalo(benchmark::State& state)
 {

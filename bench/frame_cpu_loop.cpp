@@ -5,7 +5,7 @@
 //   frame_cpu_loop [RUNS [FRAMES]]   default 11 runs of 200000 frames
 // Prints one line "ns_per_frame N" a run, after one run as a warm-up (the
 // WebAssembly engine compiles hot code a second time while it runs).
-#include "kivo10.h"
+#include "demo_frame.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,15 +13,9 @@
 
 namespace {
 
-// The time values of demo_bench: several turns of the upper bone, so that no
-// run meets only one angle; few enough to stay in L1.
-constexpr int timeCount = 64;
-float timeValue(int i) { return 0.37f * static_cast<float>(i % timeCount); }
-
-struct Demo : Kivo10 {
-    Demo() : Kivo10(GetModuleHandleW(nullptr)) {}
-    using Kivo10::poseAndSkin;
-};
+using talo::bench::Demo;
+using talo::bench::timeCount;
+using talo::bench::timeValue;
 
 // Read after every run, so that no frame's result is dead code.
 volatile float sink;
