@@ -21,6 +21,37 @@ mergeInto(LibraryManager.library, {
     wake: null,
     emulationReady: false,
     captureCanvas: null,
+    // The probe's canvas and context while no window has taken them over:
+    // {canvas, gl, alpha, depth, stencil}.
+    probe: null,
+
+    // WebGL's attributes for a context with these buffers, the probe's and every window's.
+    contextAttributes: function(alpha, depth, stencil) {
+      return {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
+              preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
+    },
+
+    // The window's canvas becomes the probe's, whose context has the buffers
+    // asked for: a context made once, not twice. The element keeps the
+    // canvas's place, id, size and background. A probe that does not fit is let go.
+    adoptProbe: function(win, alpha, depth, stencil) {
+      var probe = winportWeb.probe;
+      if (!probe) return;
+      winportWeb.probe = null;
+      if (probe.alpha != !!alpha || probe.depth != !!depth || probe.stencil != !!stencil || probe.gl.isContextLost()) {
+        var lose = probe.gl.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        return;
+      }
+      var own = win.canvas;
+      probe.canvas.id = own.id;
+      probe.canvas.className = own.className;
+      probe.canvas.style.cssText = own.style.cssText;
+      probe.canvas.width = own.width;
+      probe.canvas.height = own.height;
+      own.replaceWith(probe.canvas);
+      win.canvas = probe.canvas;
+    },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
     page: function() {
@@ -199,24 +230,27 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
+  // The probe asks for every buffer, as the format a program asks for with
+  // alpha, depth and stencil does; that program's window takes it over.
+  winport_web_probe_webgl__deps: ['$winportWeb'],
   winport_web_probe_webgl: function(traits) {
     if (typeof document != 'object') return 0;
-    var gl = document.createElement('canvas').getContext('webgl', {alpha: true, depth: true, stencil: true, antialias: false});
+    var canvas = document.createElement('canvas');
+    var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
     if (!gl) return 0;
     var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
     for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
-    // Browsers keep a few contexts at most: let this one go at once.
-    var lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
+    winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
     return 1;
   },
 
   winport_web_create_context__deps: ['$winportWeb', '$GL'],
   winport_web_create_context: function(handle, alpha, depth, stencil) {
-    var attributes = {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false,
-                      premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
-    var canvas = winportWeb.windows[handle].canvas;
-    var context = GL.createContext(canvas, attributes);
+    var win = winportWeb.windows[handle];
+    winportWeb.adoptProbe(win, alpha, depth, stencil);
+    var canvas = win.canvas;
+    // On the probe's canvas this is the probe's context, with these attributes already.
+    var context = GL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
     if (!context) return 0;
     var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
     canvas.addEventListener('webglcontextlost', lost);
