@@ -85,7 +85,7 @@ async function x11Trace(linuxBuild) {
         const ended = new Promise((resolve) => program.on('close', resolve));
         await until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
             'the X11 trace did not wait to be closed');
-        const xwin = path.join(linuxBuild, 'tests/tools/xwin');
+        const xwin = path.join(linuxBuild, 'tests/xwin/xwin');
         const xwinOptions = { env: environment, encoding: 'utf8', timeout: 10000 };
         const window = execFileSync(xwin, ['find', '--title', 'TALOTrace', '--pid', String(program.pid), '--timeout', '5'],
             xwinOptions).trim();
