@@ -94,6 +94,35 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // The emulation links a shader program for every set of client arrays,
+    // though its program reads the colour from an attribute either way, the
+    // array's or glColor's constant, and each draw sets which: the sets with
+    // and without the colour array share one program, a link fewer before
+    // the first frame. A change between the two makes the next draw set up
+    // its attributes in full, as a change of program would.
+    shareColourRenderer: function() {
+      var getRenderer = GLImmediate.getRenderer;
+      var hadColourArray = null;
+      GLImmediate.getRenderer = function() {
+        var live = GLImmediate.liveClientAttributes;
+        var colour = -1;
+        for (var i = 0; i < live.length; ++i) {
+          if (live[i].name == GLImmediate.COLOR) colour = i;
+        }
+        if ((colour >= 0) !== hadColourArray) {
+          hadColourArray = colour >= 0;
+          GLImmediate.matricesModified = true;
+        }
+        if (colour < 0) return getRenderer();
+        var attribute = live.splice(colour, 1)[0];
+        try {
+          return getRenderer();
+        } finally {
+          live.splice(colour, 0, attribute);
+        }
+      };
+    },
+
     // Lets the browser run and resumes the program by `next`, which is
     // requestAnimationFrame or a timer.
     sleep: function(next) {
@@ -277,6 +306,7 @@ mergeInto(LibraryManager.library, {
       winportWeb.emulationReady = true;
       Module.useWebGL = true;
       GLImmediate.init();
+      winportWeb.shareColourRenderer();
     }
     return 1;
   },
