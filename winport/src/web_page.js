@@ -104,6 +104,8 @@ mergeInto(LibraryManager.library, {
       var getRenderer = GLImmediate.getRenderer;
       var hadColourArray = null;
       GLImmediate.getRenderer = function() {
+        // Enabling or disabling an array drops the renderer at hand.
+        if (GLImmediate.currentRenderer) return GLImmediate.currentRenderer;
         var live = GLImmediate.liveClientAttributes;
         var colour = -1;
         for (var i = 0; i < live.length; ++i) {
@@ -114,11 +116,16 @@ mergeInto(LibraryManager.library, {
           GLImmediate.matricesModified = true;
         }
         if (colour < 0) return getRenderer();
-        var attribute = live.splice(colour, 1)[0];
+        // Left out of the lookup, without allocating: the last array takes
+        // its place meanwhile, and both go back where they were.
+        var attribute = live[colour];
+        var last = live.pop();
+        if (colour < live.length) live[colour] = last;
         try {
           return getRenderer();
         } finally {
-          live.splice(colour, 0, attribute);
+          if (colour < live.length) live.push(live[colour]);
+          live[colour] = attribute;
         }
       };
     },
