@@ -1,14 +1,38 @@
-// The demo's page shows its window, and the window's close button ends the
-// program with status 0, which the page then shows.
+// The demo's page shows its window, drawn through the one WebGL context the
+// page makes (the pixel formats' probe becomes the window's), and the
+// window's close button ends the program with status 0, which the page then shows.
 //   node close_test.js <build>/web
 'use strict';
 
 const support = require('./support');
 
+// Put before the page's scripts: every WebGL context any canvas gives.
+function noteContexts() {
+    const made = new Set();
+    window.taloWebGLContexts = made;
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        const context = getContext.call(this, kind, ...rest);
+        if (context && /webgl/.test(kind)) made.add(context);
+        return context;
+    };
+}
+
 support.runTest(async () => {
-    await support.withPage({ page: 'index.html' }, async (page) => {
+    await support.withPage({ page: 'index.html', initScript: noteContexts }, async (page) => {
         await support.waitInPage(page, 'no frame presented', 20,
             () => window.talo && window.talo.state === 'running' && window.talo.framesPresented >= 1);
+        const contexts = await page.evaluate(() => {
+            const own = document.getElementById('canvas').getContext('webgl');
+            const attributes = own.getContextAttributes();
+            return { count: window.taloWebGLContexts.size, own: window.taloWebGLContexts.has(own),
+                buffers: ['alpha', 'depth', 'stencil'].filter((buffer) => attributes[buffer]).join(' ') };
+        });
+        if (contexts.count !== 1 || !contexts.own)
+            support.fail(`the page made ${contexts.count} WebGL contexts, the window's ${contexts.own ? '' : 'not '}among them; one is all it needs`);
+        // The buffers of the format the shell's request chooses (tests/trace describes it).
+        if (contexts.buffers !== 'alpha depth stencil')
+            support.fail(`the window's context has "${contexts.buffers}", not "alpha depth stencil"`);
         const title = await page.textContent('#title');
         if (title !== 'TALOWinApp') support.fail(`the title bar says "${title}", not "TALOWinApp"`);
         const status = await page.textContent('#status');

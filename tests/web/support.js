@@ -141,6 +141,7 @@ async function withPage(options, body) {
         const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
         page.on('console', (message) => process.stdout.write(`console: ${message.text()}\n`));
         page.on('pageerror', (error) => process.stdout.write(`page error: ${error.message}\n`));
+        if (options.initScript) await page.addInitScript(options.initScript);
         const url = server.url + options.page;
         await page.goto(url, { timeout: 20000 });
         await body(page, url);

@@ -21,6 +21,37 @@ mergeInto(LibraryManager.library, {
     wake: null,
     emulationReady: false,
     captureCanvas: null,
+    // The probe's canvas and context while no window has taken them over:
+    // {canvas, gl, alpha, depth, stencil}.
+    probe: null,
+
+    // WebGL's attributes for a context with these buffers, the probe's and every window's.
+    contextAttributes: function(alpha, depth, stencil) {
+      return {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
+              preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
+    },
+
+    // The window's canvas becomes the probe's, whose context has the buffers
+    // asked for: a context made once, not twice. The element keeps the
+    // canvas's place, id, size and background. A probe that does not fit is let go.
+    adoptProbe: function(win, alpha, depth, stencil) {
+      var probe = winportWeb.probe;
+      if (!probe) return;
+      winportWeb.probe = null;
+      if (probe.alpha != !!alpha || probe.depth != !!depth || probe.stencil != !!stencil || probe.gl.isContextLost()) {
+        var lose = probe.gl.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        return;
+      }
+      var own = win.canvas;
+      probe.canvas.id = own.id;
+      probe.canvas.className = own.className;
+      probe.canvas.style.cssText = own.style.cssText;
+      probe.canvas.width = own.width;
+      probe.canvas.height = own.height;
+      own.replaceWith(probe.canvas);
+      win.canvas = probe.canvas;
+    },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
     page: function() {
@@ -60,6 +91,42 @@ mergeInto(LibraryManager.library, {
         Asyncify.setDataHeader(winportWeb.waitBuffer, winportWeb.waitBuffer + header, Asyncify.StackSize);
         Asyncify.setDataRewindFunc(winportWeb.waitBuffer);
         return winportWeb.waitBuffer;
+      };
+    },
+
+    // The emulation links a shader program for every set of client arrays,
+    // though its program reads the colour from an attribute either way, the
+    // array's or glColor's constant, and each draw sets which: the sets with
+    // and without the colour array share one program, a link fewer before
+    // the first frame. A change between the two makes the next draw set up
+    // its attributes in full, as a change of program would.
+    shareColourRenderer: function() {
+      var getRenderer = GLImmediate.getRenderer;
+      var hadColourArray = null;
+      GLImmediate.getRenderer = function() {
+        // Enabling or disabling an array drops the renderer at hand.
+        if (GLImmediate.currentRenderer) return GLImmediate.currentRenderer;
+        var live = GLImmediate.liveClientAttributes;
+        var colour = -1;
+        for (var i = 0; i < live.length; ++i) {
+          if (live[i].name == GLImmediate.COLOR) colour = i;
+        }
+        if ((colour >= 0) !== hadColourArray) {
+          hadColourArray = colour >= 0;
+          GLImmediate.matricesModified = true;
+        }
+        if (colour < 0) return getRenderer();
+        // Left out of the lookup, without allocating: the last array takes
+        // its place meanwhile, and both go back where they were.
+        var attribute = live[colour];
+        var last = live.pop();
+        if (colour < live.length) live[colour] = last;
+        try {
+          return getRenderer();
+        } finally {
+          if (colour < live.length) live.push(live[colour]);
+          live[colour] = attribute;
+        }
       };
     },
 
@@ -199,24 +266,27 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
+  // The probe asks for every buffer, as the format a program asks for with
+  // alpha, depth and stencil does; that program's window takes it over.
+  winport_web_probe_webgl__deps: ['$winportWeb'],
   winport_web_probe_webgl: function(traits) {
     if (typeof document != 'object') return 0;
-    var gl = document.createElement('canvas').getContext('webgl', {alpha: true, depth: true, stencil: true, antialias: false});
+    var canvas = document.createElement('canvas');
+    var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
     if (!gl) return 0;
     var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
     for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
-    // Browsers keep a few contexts at most: let this one go at once.
-    var lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
+    winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
     return 1;
   },
 
   winport_web_create_context__deps: ['$winportWeb', '$GL'],
   winport_web_create_context: function(handle, alpha, depth, stencil) {
-    var attributes = {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false,
-                      premultipliedAlpha: true, preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
-    var canvas = winportWeb.windows[handle].canvas;
-    var context = GL.createContext(canvas, attributes);
+    var win = winportWeb.windows[handle];
+    winportWeb.adoptProbe(win, alpha, depth, stencil);
+    var canvas = win.canvas;
+    // On the probe's canvas this is the probe's context, with these attributes already.
+    var context = GL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
     if (!context) return 0;
     var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
     canvas.addEventListener('webglcontextlost', lost);
@@ -243,6 +313,7 @@ mergeInto(LibraryManager.library, {
       winportWeb.emulationReady = true;
       Module.useWebGL = true;
       GLImmediate.init();
+      winportWeb.shareColourRenderer();
     }
     return 1;
   },
