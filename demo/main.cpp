@@ -4,10 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
-
 const QuadVertex quadVertices[quadVertexCount] = {
     // colour, bind position, weights, bone indices, bone count
     // clang-format off
@@ -123,35 +119,12 @@ void VertexSkinning::transform(const Matrix4& bone, float (&rows)[3][quadVertexC
             element[c][r] = bone[c][r];
         }
     }
-#if defined(__wasm_simd128__)
-    // The same sums in WebAssembly's SIMD, written out: from the loop below
-    // the compiler narrows each double to float lane by lane and gathers the
-    // floats one by one, where one instruction narrows two and one shuffle
-    // joins four for a store.
-    static_assert(quadVertexCount % 4 == 0, "four vertices a store");
-    for (std::uint32_t r = 0; r < 3; ++r) {
-        const v128_t e0 = wasm_f64x2_splat(element[0][r]);
-        const v128_t e1 = wasm_f64x2_splat(element[1][r]);
-        const v128_t e2 = wasm_f64x2_splat(element[2][r]);
-        const v128_t e3 = wasm_f64x2_splat(element[3][r]);
-        auto pair = [&](std::size_t i) {
-            const v128_t sum = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(wasm_v128_load(&x[i]), e0),
-                                                                            wasm_f64x2_mul(wasm_v128_load(&y[i]), e1)),
-                                                             wasm_f64x2_mul(wasm_v128_load(&z[i]), e2)),
-                                              e3);
-            return wasm_f32x4_demote_f64x2_zero(sum);
-        };
-        for (std::size_t i = 0; i < quadVertexCount; i += 4)
-            wasm_v128_store(&rows[r][i], wasm_i32x4_shuffle(pair(i), pair(i + 2), 0, 1, 4, 5));
-    }
-#else
     for (std::size_t i = 0; i < quadVertexCount; ++i) {
         for (std::uint32_t r = 0; r < 3; ++r) {
             rows[r][i] = static_cast<float>(((x[i] * element[0][r] + y[i] * element[1][r]) + z[i] * element[2][r]) +
                                             element[3][r]);
         }
     }
-#endif
 }
 
 void VertexSkinning::skin(const Matrix4 (&bones)[2], QuadVertex (&skinned)[quadVertexCount]) const

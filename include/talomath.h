@@ -14,9 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
-#endif
 
 // Single-precision forms of the scalar functions: the double-precision
 // function of the widened argument, rounded to float. The float overloads of
@@ -256,28 +253,10 @@ static_assert(std::is_standard_layout_v<Matrix4>, "Matrix4 goes to OpenGL as a f
 namespace talomathDetail {
 
 // One column of a product: ((a0 * s.x + a1 * s.y) + a2 * s.z) + a3 * s.w.
-#if defined(__wasm_simd128__)
-// The same float operations, each factor loaded once into four lanes: from
-// the form below the compiler loads sixteen bytes across the column for each
-// factor and takes one lane of them, which leaves V8 a frame's CPU work a
-// sixth slower.
-inline Vector4 combination(const Matrix4& a, const Vector4& s)
-{
-    const v128_t sum = wasm_f32x4_add(
-        wasm_f32x4_add(wasm_f32x4_add(wasm_f32x4_mul(wasm_v128_load(&a[0].x), wasm_v128_load32_splat(&s.x)),
-                                      wasm_f32x4_mul(wasm_v128_load(&a[1].x), wasm_v128_load32_splat(&s.y))),
-                       wasm_f32x4_mul(wasm_v128_load(&a[2].x), wasm_v128_load32_splat(&s.z))),
-        wasm_f32x4_mul(wasm_v128_load(&a[3].x), wasm_v128_load32_splat(&s.w)));
-    Vector4 out;
-    wasm_v128_store(&out.x, sum);
-    return out;
-}
-#else
 inline Vector4 combination(const Matrix4& a, const Vector4& s)
 {
     return ((a[0] * s.x + a[1] * s.y) + a[2] * s.z) + a[3] * s.w;
 }
-#endif
 
 }  // namespace talomathDetail
 
