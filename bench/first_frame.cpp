@@ -6,9 +6,8 @@
 // TALO_EXEC_NS          CLOCK_MONOTONIC nanoseconds at the exec (the launcher sets it)
 // TALO_STARTUP_REPORT   file that gets "MILLISECONDS"; the process then ends
 //                       at once with status 0.
-#include <GL/glx.h>
+#include "next_swap.h"
 
-#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,9 +44,7 @@ extern "C" {
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
-    using Swap = void (*)(Display*, GLXDrawable);
-    static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
-    next(display, drawable);
+    nextGlXSwapBuffers(display, drawable);
     XSync(display, False);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

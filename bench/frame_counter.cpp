@@ -8,9 +8,8 @@
 //                     the process then ends at once with status 0.
 #include "heap_counter.h"
 
-#include <GL/glx.h>
+#include "next_swap.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,9 +64,7 @@ extern "C" {
 
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
-    using Swap = void (*)(Display*, GLXDrawable);
-    static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
-    next(display, drawable);
+    nextGlXSwapBuffers(display, drawable);
     countFrame();
 }
 
