@@ -210,7 +210,6 @@ mergeInto(LibraryManager.library, {
     });
     winportWeb.windows[handle] = win;
     winportWeb.updateIconic(handle);
-    return 1;
   },
 
   winport_web_destroy_window__deps: ['$winportWeb'],

@@ -49,8 +49,8 @@ extern "C" {
 bool winport_web_connect(void);
 
 // The window element, not shown yet, with the frame around the client area
-// as AdjustWindowRectEx gives it; false if the page has no room for one.
-bool winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,
+// as AdjustWindowRectEx gives it.
+void winport_web_create_window(std::uintptr_t handle, const char* title, int clientWidth, int clientHeight,
                                int frameLeft, int frameTop, int frameRight, int frameBottom);
 void winport_web_destroy_window(std::uintptr_t handle);
 // The element and its canvas take the client size the core chose.

@@ -54,9 +54,8 @@ BackendWindow* backend::createWindow(const WindowRequest& request)
     // that of an overlapped window, whatever the style.
     RECT frame = {0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    if (!winport_web_create_window(reinterpret_cast<std::uintptr_t>(request.handle), request.title, request.clientWidth,
-                                   request.clientHeight, -frame.left, -frame.top, frame.right, frame.bottom))
-        return nullptr;
+    winport_web_create_window(reinterpret_cast<std::uintptr_t>(request.handle), request.title, request.clientWidth,
+                              request.clientHeight, -frame.left, -frame.top, frame.right, frame.bottom);
     *window = BackendWindow{request.handle};
     if (request.backgroundGrey >= 0)
         winport_web_erase(key(*window), request.backgroundGrey);
