@@ -22,6 +22,16 @@ struct BackendContext;
 // How many windows can live at once, in the core's table and the backend's.
 constexpr unsigned maxWindows = 64;
 
+// A backend's table of windows: an entry is free while its handle is null.
+template <typename Window>
+Window* freeEntry(Window (&entries)[maxWindows])
+{
+    for (Window& window : entries)
+        if (!window.handle)
+            return &window;
+    return nullptr;
+}
+
 // In pixels.
 struct ScreenSize {
     int width;

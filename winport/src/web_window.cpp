@@ -9,16 +9,7 @@ namespace winport {
 
 namespace {
 
-// An entry is free while its handle is null.
 BackendWindow backendWindows[maxWindows];
-
-BackendWindow* freeEntry()
-{
-    for (BackendWindow& window : backendWindows)
-        if (!window.handle)
-            return &window;
-    return nullptr;
-}
 
 std::uintptr_t key(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 
@@ -47,7 +38,7 @@ std::string backend::nameForMessages() { return "the browser"; }
 
 BackendWindow* backend::createWindow(const WindowRequest& request)
 {
-    BackendWindow* window = freeEntry();
+    BackendWindow* window = freeEntry(backendWindows);
     if (!window)
         return nullptr;
     // The page draws the frame that the core counts around the client area:

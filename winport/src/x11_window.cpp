@@ -11,7 +11,6 @@ namespace winport {
 
 namespace {
 
-// An entry is free while its handle is null.
 BackendWindow backendWindows[maxWindows];
 
 void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, const std::string& text)
@@ -46,14 +45,6 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, const WindowRequest&
     XSetWMNormalHints(c.display, xWindow, &hints);
 }
 
-BackendWindow* freeEntry()
-{
-    for (BackendWindow& window : backendWindows)
-        if (!window.handle)
-            return &window;
-    return nullptr;
-}
-
 }  // namespace
 
 BackendWindow* windowOfX(::Window xWindow)
@@ -75,7 +66,7 @@ bool isWindowResource(XID resource)
 
 BackendWindow* backend::createWindow(const WindowRequest& request)
 {
-    BackendWindow* window = freeEntry();
+    BackendWindow* window = freeEntry(backendWindows);
     if (!window)
         return nullptr;
     Connection& c = openConnection();
