@@ -39,16 +39,13 @@ test_portable_web() {
 WEB_PAGE_FILES=(index.html talo_demo.js talo_demo.wasm)
 
 # Builds the demo's page in the web tree $2 (configured with the web preset
-# from the sources in $1 if new) and copies it into the folder $3. Six jobs
-# at most: the machine is shared with other builds.
+# from the sources in $1 if new) and copies it into the folder $3.
 build_web_page() {
-  local root=$1 build=$2 folder=$3 jobs file
-  jobs=$(nproc)
-  [ "$jobs" -le 6 ] || jobs=6
+  local root=$1 build=$2 folder=$3 file
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" --preset web -B "$build" >/dev/null || die "web cmake configure failed"
   fi
-  cmake --build "$build" -j "$jobs" --target talo_demo >/dev/null || die "web build failed"
+  cmake --build "$build" -j "$(nproc)" --target talo_demo >/dev/null || die "web build failed"
   mkdir -p "$folder"
   for file in "${WEB_PAGE_FILES[@]}"; do
     [ -f "$build/web/$file" ] || die "no $build/web/$file: $build is not a web build tree"
