@@ -163,7 +163,7 @@ TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
         chosen.push_back(ChoosePixelFormat(dc, &request));
     std::vector<winport::FormatTraits> everyFormat;
     for (int format = 1; format <= count; ++format)
-        everyFormat.push_back(*winport::testing::formatTraits(format));
+        everyFormat.push_back(*winport::testing::formatTraits(dc, format));
     for (std::size_t i = 0; i < requests.size(); ++i) {
         SCOPED_TRACE("request " + std::to_string(i));
         ASSERT_EQ(chosen[i], winport::chooseFormat(requests[i], everyFormat.data(), count));

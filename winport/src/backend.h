@@ -61,8 +61,15 @@ namespace backend {
 
 // ---- The connection ----
 
-// Opens the window system on first use; false, after one line on stderr the first time, when it cannot.
+// Windows belong to the thread that made them, as in Win32: the functions on
+// a window run on its thread, but for the GL ones (formats, drawables,
+// contexts, presenting), which any thread may call with a window it holds.
+
+// Opens the window system for the calling thread on its first call; false, after one line on stderr the first
+// time, when it cannot.
 bool connect();
+// The calling thread has ended and the core has destroyed its windows: what it opened goes once nothing uses it.
+void endThread();
 // The screen's size in pixels; the window system is connected.
 ScreenSize screenSize();
 // The window system as the layer's messages name it ("X display :0").
@@ -90,15 +97,15 @@ bool readEvents();
 
 // ---- Pixel formats ----
 
-// How many formats draw to a window, found on the first call; 0 (after one line on stderr) for none.
-int formatCount();
-// Format 0..formatCount()-1, described on the first call for it.
-const PixelFormat& describedFormat(int index);
+// How many formats draw to the window, found on the first call; 0 (after one line on stderr) for none.
+int formatCount(BackendWindow& window);
+// Format 0..formatCount()-1 of the window, described on the first call for it.
+const PixelFormat& describedFormat(BackendWindow& window, int index);
 // What the window system tells of every format at once, flags and 1 for each buffer a format has;
 // nullptr when it cannot, and each format must be described instead.
-const FormatTraits* toldTraits();
+const FormatTraits* toldTraits(BackendWindow& window);
 // The told traits of one format with the sizes chooseFormat reads filled in.
-FormatTraits contenderTraits(int index);
+FormatTraits contenderTraits(BackendWindow& window, int index);
 
 // ---- GL ----
 

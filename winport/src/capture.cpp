@@ -21,11 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace winport {
@@ -129,9 +131,9 @@ bool readSettings(CaptureSettings& settings)
 }
 
 CaptureSettings settings;
-bool settingsRead = false;
 bool settingsGood = false;
-long presentedFrames = 0;
+// Windows of several threads may present.
+std::atomic<long> presentedFrames{0};
 
 // Carrying on would present frames nobody gets and end with status 0.
 [[noreturn]] void failCapture(long frame, const std::string& reason)
@@ -159,11 +161,12 @@ bool captureEnabled = false;
 
 bool captureSettingsUsable()
 {
-    if (!settingsRead) {
-        settingsRead = true;
+    // Read by the first window of any thread; the others wait for it.
+    static std::once_flag read;
+    std::call_once(read, [] {
         settingsGood = readSettings(settings);
         captureEnabled = settingsGood && settings.enabled;
-    }
+    });
     return settingsGood;
 }
 

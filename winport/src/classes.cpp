@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 
 namespace winport {
@@ -11,6 +12,8 @@ namespace winport {
 namespace {
 
 constexpr unsigned maxClasses = 32;
+// Classes are the process's: any thread registers them and makes windows.
+std::recursive_mutex classesLock;
 WindowClass classes[maxClasses];
 bool classLive[maxClasses];
 ATOM nextAtom = 0xC000;
@@ -31,6 +34,7 @@ HINSTANCE moduleOr(HINSTANCE instance) { return instance ? instance : GetModuleH
 
 WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
 {
+    std::lock_guard<std::recursive_mutex> hold(classesLock);
     instance = moduleOr(instance);
     for (unsigned i = 0; i < maxClasses; ++i) {
         if (!classLive[i] || classes[i].instance != instance)
@@ -41,6 +45,12 @@ WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
             return &classes[i];
     }
     return nullptr;
+}
+
+void countWindowOf(WindowClass& windowClass, int change)
+{
+    std::lock_guard<std::recursive_mutex> hold(classesLock);
+    windowClass.windowCount += change;
 }
 
 }  // namespace winport
@@ -54,6 +64,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    std::lock_guard<std::recursive_mutex> hold(classesLock);
     if (findClass(windowClass->lpszClassName, windowClass->hInstance)) {
         setError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -83,6 +94,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
 
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
 {
+    std::lock_guard<std::recursive_mutex> hold(classesLock);
     WindowClass* c = className ? findClass(className, instance) : nullptr;
     if (!c) {
         setError(ERROR_CLASS_DOES_NOT_EXIST);

@@ -26,7 +26,9 @@ struct GlxFormat {
     PixelFormat described;
 };
 
-// The display's formats and what is known of their configs so far.
+}  // namespace
+
+// A connection's formats and what is known of their configs so far.
 struct DisplayFormats {
     bool enumerated = false;
     // glXChooseFBConfig, every attribute left open, gives every config.
@@ -40,7 +42,16 @@ struct DisplayFormats {
     // The index of the format at each config position, or -1.
     std::vector<int> formatAt;
 };
-DisplayFormats displayFormats;
+
+namespace {
+
+// The connection's formats, made on the first call for them.
+DisplayFormats& formatsOf(Connection& c)
+{
+    if (!c.formats)
+        c.formats = new DisplayFormats;
+    return *c.formats;
+}
 
 constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
 
@@ -146,21 +157,21 @@ GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
 }
 
 // The config's position in glXGetFBConfigs' list, or -1.
-int positionOf(GLXFBConfig config)
+int positionOf(const DisplayFormats& formats, GLXFBConfig config)
 {
-    const auto found = std::lower_bound(displayFormats.configPositions.begin(), displayFormats.configPositions.end(),
+    const auto found = std::lower_bound(formats.configPositions.begin(), formats.configPositions.end(),
                                         std::pair<GLXFBConfig, int>{config, 0}, byHandle);
-    return found != displayFormats.configPositions.end() && found->first == config ? found->second : -1;
+    return found != formats.configPositions.end() && found->first == config ? found->second : -1;
 }
 
 // By position, the configs glXChooseFBConfig gives for the attribute's value.
-std::vector<bool> configsMarked(const Connection& c, int name, int value)
+std::vector<bool> configsMarked(const Connection& c, const DisplayFormats& formats, int name, int value)
 {
-    std::vector<bool> marks(displayFormats.formatAt.size());
+    std::vector<bool> marks(formats.formatAt.size());
     int count = 0;
     GLXFBConfig* configs = configsWith(c, name, value, count);
     for (int i = 0; i < count; ++i) {
-        const int position = positionOf(configs[i]);
+        const int position = positionOf(formats, configs[i]);
         if (position >= 0)
             marks[position] = true;
     }
@@ -171,92 +182,101 @@ std::vector<bool> configsMarked(const Connection& c, int name, int value)
 
 // Which configs draw to windows, from one glXChooseFBConfig where it sees
 // every config, read one by one where it does not.
-std::vector<bool> windowConfigs(const Connection& c, const GLXFBConfig* configs, int count)
+std::vector<bool> windowConfigs(const Connection& c, DisplayFormats& formats, const GLXFBConfig* configs, int count)
 {
-    const std::vector<bool> open = configsMarked(c, GLX_DRAWABLE_TYPE, dontCare);
-    displayFormats.choosable = std::find(open.begin(), open.end(), false) == open.end();
-    if (displayFormats.choosable)
-        return configsMarked(c, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
-    std::vector<bool> window(displayFormats.formatAt.size());
+    const std::vector<bool> open = configsMarked(c, formats, GLX_DRAWABLE_TYPE, dontCare);
+    formats.choosable = std::find(open.begin(), open.end(), false) == open.end();
+    if (formats.choosable)
+        return configsMarked(c, formats, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT);
+    std::vector<bool> window(formats.formatAt.size());
     for (int i = 0; i < count; ++i)
         window[i] = (attribute(c.display, configs[i], GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT) != 0;
     return window;
 }
 
-void enumerate()
+void enumerate(Connection& c, DisplayFormats& formats)
 {
-    displayFormats.enumerated = true;
-    Connection* c = connection();
-    if (!c)
-        return;
+    formats.enumerated = true;
     int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(c->display, &errorBase, &eventBase)) {
+    if (!glXQueryExtension(c.display, &errorBase, &eventBase)) {
         std::fprintf(stderr, "winport: X display %s offers no GLX\n", displayNameForMessages());
         return;
     }
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(c->display, c->screen, &count);
+    GLXFBConfig* configs = glXGetFBConfigs(c.display, c.screen, &count);
     for (int i = 0; i < count; ++i)
-        displayFormats.configPositions.emplace_back(configs[i], i);
-    std::sort(displayFormats.configPositions.begin(), displayFormats.configPositions.end(), byHandle);
-    displayFormats.formatAt.assign(static_cast<std::size_t>(count), -1);
-    const std::vector<bool> window = windowConfigs(*c, configs, count);
+        formats.configPositions.emplace_back(configs[i], i);
+    std::sort(formats.configPositions.begin(), formats.configPositions.end(), byHandle);
+    formats.formatAt.assign(static_cast<std::size_t>(count), -1);
+    const std::vector<bool> window = windowConfigs(c, formats, configs, count);
     for (int i = 0; i < count; ++i) {
         if (!window[i])
             continue;
-        XVisualInfo* visual = glXGetVisualFromFBConfig(c->display, configs[i]);
+        XVisualInfo* visual = glXGetVisualFromFBConfig(c.display, configs[i]);
         if (!visual)
             continue;
-        displayFormats.formatAt[i] = static_cast<int>(displayFormats.formats.size());
-        displayFormats.formats.push_back({configs[i], *visual, {}});
+        formats.formatAt[i] = static_cast<int>(formats.formats.size());
+        formats.formats.push_back({configs[i], *visual, {}});
         XFree(visual);
     }
     if (configs)
         XFree(configs);
-    displayFormats.described.resize(displayFormats.formats.size());
-    if (displayFormats.formats.empty())
+    formats.described.resize(formats.formats.size());
+    if (formats.formats.empty())
         std::fprintf(stderr, "winport: X display %s offers no GLX format that draws to a window\n",
                      displayNameForMessages());
 }
 
+// The formats of the window's connection, found on the first call.
+DisplayFormats& enumerated(BackendWindow& window)
+{
+    DisplayFormats& formats = formatsOf(*window.connection);
+    if (!formats.enumerated)
+        enumerate(*window.connection, formats);
+    return formats;
+}
+
 }  // namespace
 
-int backend::formatCount()
-{
-    if (!displayFormats.enumerated)
-        enumerate();
-    return static_cast<int>(displayFormats.formats.size());
-}
+int backend::formatCount(BackendWindow& window) { return static_cast<int>(enumerated(window).formats.size()); }
 
-const PixelFormat& backend::describedFormat(int index)
+const PixelFormat& backend::describedFormat(BackendWindow& window, int index)
 {
-    if (!displayFormats.described[index]) {
-        describe(connectedDisplay(), displayFormats.formats[index]);
-        displayFormats.described[index] = true;
+    DisplayFormats& formats = enumerated(window);
+    if (!formats.described[index]) {
+        describe(window.connection->display, formats.formats[index]);
+        formats.described[index] = true;
     }
-    return displayFormats.formats[index].described;
+    return formats.formats[index].described;
 }
 
-GLXFBConfig configOf(int format) { return displayFormats.formats[format].config; }
+GLXFBConfig configOf(const Connection& c, int format) { return c.formats->formats[format].config; }
 
-const XVisualInfo& visualOf(int format) { return displayFormats.formats[format].visual; }
+const XVisualInfo& visualOf(const Connection& c, int format) { return c.formats->formats[format].visual; }
+
+void freeFormats(Connection& c)
+{
+    delete c.formats;
+    c.formats = nullptr;
+}
 
 // Where glXChooseFBConfig sees every config, the flags and which buffers
 // each format has, as it tells them: a buffer it has counts as size 1 (all
 // that contenders reads).
-const FormatTraits* backend::toldTraits()
+const FormatTraits* backend::toldTraits(BackendWindow& window)
 {
-    if (!displayFormats.choosable)
+    DisplayFormats& formats = enumerated(window);
+    if (!formats.choosable)
         return nullptr;
-    if (!displayFormats.told.empty())
-        return displayFormats.told.data();
-    const Connection& c = openConnection();
-    displayFormats.told.resize(displayFormats.formats.size());
-    const auto formatsWith = [&c](int name, int value, auto mark) {
-        const std::vector<bool> marks = configsMarked(c, name, value);
+    if (!formats.told.empty())
+        return formats.told.data();
+    const Connection& c = *window.connection;
+    formats.told.resize(formats.formats.size());
+    const auto formatsWith = [&c, &formats](int name, int value, auto mark) {
+        const std::vector<bool> marks = configsMarked(c, formats, name, value);
         for (std::size_t position = 0; position < marks.size(); ++position)
-            if (displayFormats.formatAt[position] >= 0)
-                mark(displayFormats.told[displayFormats.formatAt[position]], marks[position]);
+            if (formats.formatAt[position] >= 0)
+                mark(formats.told[formats.formatAt[position]], marks[position]);
     };
     const struct {
         int name;
@@ -280,16 +300,17 @@ const FormatTraits* backend::toldTraits()
             if (with)
                 traits.*buffer.size = 1;
         });
-    return displayFormats.told.data();
+    return formats.told.data();
 }
 
 // What glXChooseFBConfig told, with the sizes it leaves open read (colour,
 // and the buffers the format has).
-FormatTraits backend::contenderTraits(int index)
+FormatTraits backend::contenderTraits(BackendWindow& window, int index)
 {
-    Display* display = connectedDisplay();
-    const GLXFBConfig config = displayFormats.formats[index].config;
-    FormatTraits traits = displayFormats.told[index];
+    Display* display = window.connection->display;
+    const DisplayFormats& formats = *window.connection->formats;
+    const GLXFBConfig config = formats.formats[index].config;
+    FormatTraits traits = formats.told[index];
     traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
     traits.redBits = attribute(display, config, GLX_RED_SIZE);
     traits.greenBits = attribute(display, config, GLX_GREEN_SIZE);

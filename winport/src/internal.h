@@ -10,6 +10,7 @@
 #include "handle_table.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct WindowClass {
 
 // The class of that name or atom registered for the instance, or nullptr.
 WindowClass* findClass(LPCWSTR name, HINSTANCE instance);
+// A window of the class was made, or is gone; classes are the process's,
+// their windows any thread's.
+void countWindowOf(WindowClass& windowClass, int change);
 // The instance, or the program's module for NULL, as Windows takes it.
 HINSTANCE moduleOr(HINSTANCE instance);
 
@@ -86,6 +90,12 @@ inline HDC dcOf(const WindowData* window)
 WindowData* windowForCall(HWND handle);
 WindowData* windowOfDCForCall(HDC dc);
 
+// Whether the handle is a live window of another thread than the caller's.
+bool ownedElsewhere(HWND handle);
+// Frees the windows of a thread that has ended, sending nothing: there is
+// no thread left to run their window procedures.
+void destroyThreadWindows(ThreadQueue& queue);
+
 // Adds to the update region (clipped to the client area) so WM_PAINT follows.
 void invalidate(WindowData& window, const RECT* rect, bool erase);
 void validate(WindowData& window);
@@ -124,17 +134,49 @@ private:
     std::atomic<unsigned> count{0};
 };
 
+// A call made on another thread's window, run on that thread while its
+// caller waits, as Win32 delivers SendMessageW across threads.
+struct CrossThreadCall {
+    LRESULT (*run)(void* call);
+    void* call;
+    ThreadQueue* caller;
+    LRESULT result;
+    bool answered;
+};
+
 // One thread's queue, made on the thread's first call that needs it. Other
-// threads reach only `posted`; the rest is the owning thread's alone.
+// threads reach only `posted` and the calls; the rest is the owning
+// thread's alone.
 struct ThreadQueue {
     PostedMessages posted;
     bool quitPosted = false;
     int quitCode = 0;
     int windowsToClose = 0;
     int windowsToPaint = 0;
+    // Calls from other threads to run here, and the answers to this
+    // thread's own calls elsewhere, under `callsLock`.
+    std::mutex callsLock;
+    std::condition_variable callsChanged;
+    std::vector<CrossThreadCall*> incoming;
+    // Read without the lock: a queue with no calls costs its owner none.
+    std::atomic<unsigned> incomingCount{0};
 };
 
 ThreadQueue& currentQueue();
+
+// Runs the calls other threads have made on this thread's windows.
+void answerCalls(ThreadQueue& queue);
+// Runs `call` on the thread of the window, waiting for it and meanwhile
+// answering calls made on this thread's windows; 0 with
+// ERROR_INVALID_WINDOW_HANDLE if the window is gone first, and 0 if its
+// thread ends before running it.
+LRESULT callOnOwnerThread(HWND handle, LRESULT (*run)(void* call), void* call);
+template <typename Call>
+LRESULT onOwnerThread(HWND handle, Call call)
+{
+    return callOnOwnerThread(
+        handle, [](void* c) -> LRESULT { return (*static_cast<Call*>(c))(); }, &call);
+}
 // The window manager's close request, WM_SYSCOMMAND with SC_CLOSE: one waits
 // per window and later ones fold into it, so none is ever lost.
 void requestClose(WindowData& window);
@@ -143,9 +185,9 @@ DWORD messageTime();
 
 // ---- Pixel formats and GL (pixel_format.cpp, wgl.cpp) ----
 
-// Format number 1..count, as Win32 numbers them, described; nullptr for any
-// other number.
-const PixelFormat* numberedFormat(int number);
+// The window's format number 1..count, as Win32 numbers them, described;
+// nullptr for any other number.
+const PixelFormat* numberedFormat(WindowData& window, int number);
 
 // Ends the thread's binding if its context draws on this window; true if a
 // live context was current there, which the GL side still has current.

@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,19 +15,19 @@ namespace {
 
 // The closest format, 1-based. Where the backend can tell which formats may
 // be it, only those have sizes read; elsewhere every format is described.
-int closestFormat(const PIXELFORMATDESCRIPTOR& request)
+int closestFormat(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request)
 {
-    const int count = backend::formatCount();
+    const int count = backend::formatCount(window);
     std::vector<int> candidates;
     std::vector<FormatTraits> traits;
-    if (const FormatTraits* told = backend::toldTraits()) {
+    if (const FormatTraits* told = backend::toldTraits(window)) {
         candidates = contenders(request, told, count);
         for (int index : candidates)
-            traits.push_back(backend::contenderTraits(index));
+            traits.push_back(backend::contenderTraits(window, index));
     } else {
         for (int index = 0; index < count; ++index) {
             candidates.push_back(index);
-            traits.push_back(backend::describedFormat(index).traits);
+            traits.push_back(backend::describedFormat(window, index).traits);
         }
     }
     const int best = chooseFormat(request, traits.data(), static_cast<int>(traits.size()));
@@ -35,9 +36,10 @@ int closestFormat(const PIXELFORMATDESCRIPTOR& request)
 
 }  // namespace
 
-const PixelFormat* numberedFormat(int number)
+const PixelFormat* numberedFormat(WindowData& window, int number)
 {
-    return number >= 1 && number <= backend::formatCount() ? &backend::describedFormat(number - 1) : nullptr;
+    BackendWindow& on = *window.backend;
+    return number >= 1 && number <= backend::formatCount(on) ? &backend::describedFormat(on, number - 1) : nullptr;
 }
 
 }  // namespace winport
@@ -46,23 +48,23 @@ using namespace winport;
 
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
-    if (!windowOfDCForCall(dc))
+    WindowData* window = windowOfDCForCall(dc);
+    if (!window)
         return 0;
     if (!request) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!backend::formatCount()) {
+    if (!backend::formatCount(*window->backend)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
-    const int chosen = closestFormat(*request);
+    const int chosen = closestFormat(*window->backend, *request);
     if (!chosen) {
-        static bool told = false;
-        if (!told)
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
             std::fprintf(stderr, "winport: %s offers no pixel format like the one asked for\n",
                          backend::nameForMessages().c_str());
-        told = true;
         setError(ERROR_INVALID_PIXEL_FORMAT);
     }
     return chosen;
@@ -70,16 +72,17 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 
 int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESCRIPTOR description)
 {
-    if (!windowOfDCForCall(dc))
+    WindowData* window = windowOfDCForCall(dc);
+    if (!window)
         return 0;
-    const int count = backend::formatCount();
+    const int count = backend::formatCount(*window->backend);
     if (!count) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
     if (!description)
         return count;
-    const PixelFormat* chosen = numberedFormat(format);
+    const PixelFormat* chosen = numberedFormat(*window, format);
     if (!chosen) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -109,7 +112,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    if (!numberedFormat(format)) {
+    if (!numberedFormat(*window, format)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unistd.h>
 
 namespace winport {
 
@@ -56,20 +57,42 @@ bool takePaint(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT f
 // A small start: most queues never hold more than a few messages.
 constexpr unsigned initialPostedCapacity = 64;
 
+// Runs each waiting call, or with `run` false answers 0 without running it.
+void takeCalls(ThreadQueue& queue, bool run)
+{
+    while (queue.incomingCount.load(std::memory_order_acquire) > 0) {
+        CrossThreadCall* call = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(queue.callsLock);
+            call = queue.incoming.front();
+            queue.incoming.erase(queue.incoming.begin());
+            queue.incomingCount.store(static_cast<unsigned>(queue.incoming.size()), std::memory_order_release);
+        }
+        const LRESULT result = run ? call->run(call->call) : 0;
+        // The caller's call lives on its stack until it sees the answer.
+        ThreadQueue& caller = *call->caller;
+        std::lock_guard<std::mutex> hold(caller.callsLock);
+        call->result = result;
+        call->answered = true;
+        caller.callsChanged.notify_all();
+    }
+}
+
 // Made on the thread's first call that needs a queue, so a thread that never
-// uses one pays a pointer. The queue goes with its thread unless a window of
-// the thread still points to it; such a window keeps a queue nobody reads.
+// uses one pays a pointer. When a thread ends, Win32 destroys the windows it
+// made; at the process's end they go with the process.
 struct QueueOwner {
     ThreadQueue* queue = nullptr;
 
     ~QueueOwner()
     {
-        windows.withLock([this] {
-            bool used = false;
-            windows.forEach([&](const WindowData& window) { used = used || window.queue == queue; });
-            if (!used)
-                delete queue;
-        });
+        if (!queue || getpid() == gettid())
+            return;
+        destroyThreadWindows(*queue);
+        // No window of the thread is left to find: no call can come in now.
+        takeCalls(*queue, false);
+        backend::endThread();
+        delete queue;
     }
 };
 thread_local QueueOwner queueOfThread;
@@ -138,6 +161,43 @@ void PostedMessages::removeWindow(HWND window)
     count.store(kept, std::memory_order_relaxed);
 }
 
+void answerCalls(ThreadQueue& queue) { takeCalls(queue, true); }
+
+LRESULT callOnOwnerThread(HWND handle, LRESULT (*run)(void* call), void* call)
+{
+    ThreadQueue& self = currentQueue();
+    CrossThreadCall pending = {run, call, &self, 0, false};
+    // Under the table's lock the window, and so its thread's queue, stays.
+    const bool queued = windows.withLock([&] {
+        WindowData* window = findWindow(handle);
+        if (!window)
+            return false;
+        ThreadQueue& owner = *window->queue;
+        std::lock_guard<std::mutex> hold(owner.callsLock);
+        owner.incoming.push_back(&pending);
+        owner.incomingCount.store(static_cast<unsigned>(owner.incoming.size()), std::memory_order_release);
+        owner.callsChanged.notify_all();
+        return true;
+    });
+    if (!queued) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    // Two threads may call on each other's windows at once: each answers
+    // the other's call while it waits.
+    std::unique_lock<std::mutex> lock(self.callsLock);
+    while (!pending.answered) {
+        if (!self.incoming.empty()) {
+            lock.unlock();
+            answerCalls(self);
+            lock.lock();
+            continue;
+        }
+        self.callsChanged.wait(lock);
+    }
+    return pending.result;
+}
+
 ThreadQueue& currentQueue()
 {
     if (!queueOfThread.queue)
@@ -174,6 +234,9 @@ using namespace winport;
 
 LRESULT WINAPI SendMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Another thread's window gets its messages on its own thread.
+    if (ownedElsewhere(handle))
+        return onOwnerThread(handle, [=] { return SendMessageW(handle, message, wParam, lParam); });
     WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
@@ -213,6 +276,8 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         return FALSE;
     }
     ThreadQueue& queue = currentQueue();
+    // What other threads send is answered first and never returned.
+    answerCalls(queue);
     const bool removing = (remove & PM_REMOVE) != 0;
     if (takeQueued(queue, msg, window, filterMin, filterMax, removing))
         return TRUE;

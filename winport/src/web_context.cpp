@@ -89,19 +89,19 @@ void probe()
 
 }  // namespace
 
-int backend::formatCount()
+int backend::formatCount(BackendWindow&)
 {
     if (!webFormats.probed)
         probe();
     return webFormats.available ? webFormatCount : 0;
 }
 
-const PixelFormat& backend::describedFormat(int index) { return webFormats.formats[index]; }
+const PixelFormat& backend::describedFormat(BackendWindow&, int index) { return webFormats.formats[index]; }
 
 // Every format is described from the start: nothing is left to tell apart.
-const FormatTraits* backend::toldTraits() { return nullptr; }
+const FormatTraits* backend::toldTraits(BackendWindow&) { return nullptr; }
 
-FormatTraits backend::contenderTraits(int index) { return webFormats.formats[index].traits; }
+FormatTraits backend::contenderTraits(BackendWindow&, int index) { return webFormats.formats[index].traits; }
 
 // The canvas is the drawable: nothing to make but its size.
 bool backend::createDrawable(BackendWindow& window, int, int width, int height, bool)

@@ -27,6 +27,9 @@ bool backend::connect()
     return connected;
 }
 
+// The page runs the program on one thread.
+void backend::endThread() {}
+
 ScreenSize backend::screenSize()
 {
     ScreenSize size = {0, 0};

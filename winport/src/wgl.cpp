@@ -52,7 +52,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return nullptr;
-    if (!numberedFormat(window->pixelFormat)) {
+    if (!numberedFormat(*window, window->pixelFormat)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return nullptr;
     }

@@ -11,7 +11,8 @@ HandleTable<WindowData, maxWindows> windows;
 
 namespace {
 
-HWND activeWindow = nullptr;
+// Each thread has its own active window in Win32.
+thread_local HWND activeWindow = nullptr;
 
 // The non-client border a style adds around the client area, each side's
 // width. Windows 10 at 96 DPI: the sizing frame with its padding is 8 pixels,
@@ -126,7 +127,7 @@ void freeWindow(WindowData& window)
     backend::destroyWindow(*window.backend, releaseContext);
     validate(window);
     cancelClose(window);
-    --window.windowClass->windowCount;
+    countWindowOf(*window.windowClass, -1);
     // Once removed, no thread finds the handle to post to it: what it has
     // waiting can go for good.
     windows.remove(&window);
@@ -149,6 +150,26 @@ WindowData* windowOfDCForCall(HDC dc)
     if (!window)
         setError(ERROR_INVALID_HANDLE);
     return window;
+}
+
+bool ownedElsewhere(HWND handle)
+{
+    ThreadQueue* self = &currentQueue();
+    // Under the lock: the window may be another thread's, going meanwhile.
+    return windows.withLock([&] {
+        const WindowData* window = findWindow(handle);
+        return window && window->queue != self;
+    });
+}
+
+void destroyThreadWindows(ThreadQueue& queue)
+{
+    windows.forEach([&](WindowData& window) {
+        if (window.queue == &queue && !window.destroying) {
+            window.destroying = true;
+            freeWindow(window);
+        }
+    });
 }
 
 void invalidate(WindowData& window, const RECT* rect, bool erase)
@@ -306,7 +327,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->clientOrigin = request.clientOrigin;
     window->clientWidth = std::max<LONG>(clientWidth, 0);
     window->clientHeight = std::max<LONG>(clientHeight, 0);
-    ++windowClass->windowCount;
+    countWindowOf(*windowClass, +1);
 
     CREATESTRUCTW create = {param, window->instance,         menu,       parent,    height, width, y,
                             x,     static_cast<LONG>(style), windowName, className, exStyle};
@@ -349,6 +370,11 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
 BOOL WINAPI DestroyWindow(HWND handle)
 {
+    // Only the thread that made a window may destroy it.
+    if (ownedElsewhere(handle)) {
+        setError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
@@ -369,6 +395,9 @@ BOOL WINAPI DestroyWindow(HWND handle)
 
 BOOL WINAPI ShowWindow(HWND handle, int command)
 {
+    // What it sends, it sends on the window's thread.
+    if (ownedElsewhere(handle))
+        return static_cast<BOOL>(onOwnerThread(handle, [=] { return ShowWindow(handle, command); }));
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
@@ -422,6 +451,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
 
 BOOL WINAPI UpdateWindow(HWND handle)
 {
+    if (ownedElsewhere(handle))
+        return static_cast<BOOL>(onOwnerThread(handle, [=] { return UpdateWindow(handle); }));
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
@@ -442,6 +473,9 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
         });
         return TRUE;
     }
+    // The update region is the window's thread's to keep.
+    if (ownedElsewhere(handle))
+        return static_cast<BOOL>(onOwnerThread(handle, [=] { return InvalidateRect(handle, rect, erase); }));
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;

@@ -1,8 +1,9 @@
-// The X connection, its atoms, and the errors of windows another client destroyed.
+// The X connections, their atoms, and the errors of windows another client destroyed.
 #include "x11_platform.h"
 
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -13,8 +14,14 @@
 namespace winport {
 
 namespace {
-Connection theConnection;
-bool openAttempted = false;
+// Each thread that makes windows opens its own connection, as Wine does:
+// Xlib reads a connection's events for whichever thread asks, so one shared
+// connection would hand one thread's events to another.
+thread_local Connection* threadConnection = nullptr;
+thread_local bool openAttempted = false;
+
+// Every open connection, for the error handler, which learns only the display.
+std::vector<Connection*> connections;
 
 int (*xlibErrorHandler)(Display*, XErrorEvent*) = nullptr;
 
@@ -23,11 +30,16 @@ int (*xlibErrorHandler)(Display*, XErrorEvent*) = nullptr;
 // meanwhile fails on the server; those failures mean only that it is gone.
 int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
 {
-    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable ||
-                      error->error_code >= theConnection.glxFirstError;
-    if (gone && isWindowResource(error->resourceid))
-        return 0;
-    return xlibErrorHandler(display, error);
+    bool gone = false;
+    {
+        std::lock_guard<std::mutex> hold(windowsLock());
+        for (const Connection* c : connections)
+            if (c->display == display)
+                gone = (error->error_code == BadWindow || error->error_code == BadDrawable ||
+                        error->error_code >= c->glxFirstError) &&
+                       isWindowResource(c->windows, error->resourceid);
+    }
+    return gone ? 0 : xlibErrorHandler(display, error);
 }
 
 // Xlib ends the process when this returns; say why first and end at once,
@@ -37,6 +49,18 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
     std::fprintf(stderr, "winport: lost the connection to X display %s\n", displayNameForMessages());
     std::fflush(stderr);
     _exit(1);
+}
+
+// Once a process, before its first connection: Xlib's locks for the
+// connections of several threads, and the handlers, which are the process's.
+void prepareXlib()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        XInitThreads();
+        XSetIOErrorHandler(connectionLost);
+        xlibErrorHandler = XSetErrorHandler(ignoreErrorsOfGoneWindows);
+    });
 }
 
 // An X server resets itself when its last client leaves (unless started
@@ -77,36 +101,69 @@ const char* displayNameForMessages()
     return name && *name ? name : "(DISPLAY is not set)";
 }
 
-Connection* existingConnection() { return theConnection.display ? &theConnection : nullptr; }
+std::mutex& windowsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+Connection* existingConnection() { return threadConnection; }
 
 Connection& openConnection()
 {
-    assert(theConnection.display && "the X connection is open wherever a window or a pixel format exists");
-    return theConnection;
+    assert(threadConnection && "a thread makes windows only on its open X connection");
+    return *threadConnection;
 }
 
 Connection* connection()
 {
-    if (theConnection.display || openAttempted)
-        return existingConnection();
+    if (threadConnection || openAttempted)
+        return threadConnection;
     openAttempted = true;
+    prepareXlib();
     Display* display = openDisplay();
     if (!display) {
         std::fprintf(stderr, "winport: cannot open X display %s\n", displayNameForMessages());
         return nullptr;
     }
-    XSetIOErrorHandler(connectionLost);
-    xlibErrorHandler = XSetErrorHandler(ignoreErrorsOfGoneWindows);
-    Connection& c = theConnection;
-    c.display = display;
-    c.screen = DefaultScreen(display);
-    c.root = RootWindow(display, c.screen);
-    internAtoms(c);
-    c.arrowCursor = XCreateFontCursor(display, XC_left_ptr);
+    auto* c = new Connection;
+    c->display = display;
+    c->screen = DefaultScreen(display);
+    c->root = RootWindow(display, c->screen);
+    internAtoms(*c);
+    c->arrowCursor = XCreateFontCursor(display, XC_left_ptr);
     int opcode = 0, firstEvent = 0, firstError = 0;
     if (XQueryExtension(display, "GLX", &opcode, &firstEvent, &firstError))
-        c.glxFirstError = firstError;
-    return &c;
+        c->glxFirstError = firstError;
+    {
+        std::lock_guard<std::mutex> hold(windowsLock());
+        connections.push_back(c);
+    }
+    threadConnection = c;
+    return c;
+}
+
+void closeIfUnused(Connection& c)
+{
+    {
+        std::lock_guard<std::mutex> hold(windowsLock());
+        if (!c.threadEnded || !c.windows.empty() || c.contexts > 0)
+            return;
+        connections.erase(std::find(connections.begin(), connections.end(), &c));
+    }
+    freeFormats(c);
+    XCloseDisplay(c.display);
+    delete &c;
+}
+
+void backend::endThread()
+{
+    Connection* c = threadConnection;
+    threadConnection = nullptr;
+    if (!c)
+        return;
+    c->threadEnded = true;
+    closeIfUnused(*c);
 }
 
 std::string backend::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }

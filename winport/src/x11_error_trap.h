@@ -5,10 +5,12 @@
 
 namespace winport {
 
-// Install, make the call, then ask failed(), which syncs and puts the
-// previous handler back. Errors of another display are not the call's: they
-// go on to that previous handler. Xlib has one error handler for the whole
-// process, so only one trap may be set at a time; a second one asserts.
+// Install, make the call, then ask failed(), which syncs and ends the trap.
+// Errors of another display, or read on another thread, are not the call's:
+// they go on to the handler the first trap found. Xlib has one error handler
+// for the whole process: the first trap of any thread puts the trap's in
+// place and the last one puts the previous handler back. One trap at a time
+// on a thread; a second one asserts.
 class XErrorTrap {
 public:
     explicit XErrorTrap(Display* display);
@@ -19,16 +21,18 @@ public:
     bool failed();
     // The text of the first error trapped, empty if there was none.
     const char* firstError();
+    // The resource the first error trapped was about, 0 if there was none.
+    XID firstResource();
 
 private:
     static int record(Display* display, XErrorEvent* error);
     void restore();
 
     Display* display;
-    int (*previous)(Display*, XErrorEvent*);
     bool restored = false;
     // Of the first error; error codes start at 1, Success is none.
     unsigned char errorCode = Success;
+    XID errorResource = 0;
     char errorText[128] = {};
 };
 

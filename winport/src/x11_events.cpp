@@ -34,7 +34,7 @@ constexpr long iconicState = 3;
 // A notification may end the window: nothing of it is touched after one.
 void handleEvent(Connection& c, const XEvent& event)
 {
-    BackendWindow* window = windowOfX(event.xany.window);
+    BackendWindow* window = windowOfX(c, event.xany.window);
     if (!window)
         return;
     const HWND handle = window->handle;
@@ -56,10 +56,13 @@ void handleEvent(Connection& c, const XEvent& event)
             notifyHidden(handle);
         return;
     case DestroyNotify:
-        if (onTop) {
+        // Another client's doing: ours go after the window has left the
+        // table. Without the GL child the window can show nothing more.
+        if (onTop)
             window->xWindowGone = true;
-            notifyDestroyed(handle);
-        }
+        else
+            window->glWindowGone = true;
+        notifyDestroyed(handle);
         return;
     case MapNotify:
         if (!onTop)
@@ -100,8 +103,8 @@ void handleEvent(Connection& c, const XEvent& event)
 
 }  // namespace
 
-// One XPending per empty pass: it reads what the server has sent without
-// waiting for anything.
+// The calling thread's windows only, from its own connection. One XPending
+// per empty pass: it reads what the server has sent without waiting.
 bool backend::readEvents()
 {
     Connection* c = existingConnection();

@@ -1,5 +1,5 @@
 // The X11 and GLX backend's own state and helpers, shared by its sources:
-// the X connection, the windows' X side and the GLX formats.
+// the X connections, the windows' X side and the GLX formats.
 #pragma once
 
 #include "backend.h"
@@ -8,6 +8,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
+
+#include <mutex>
+#include <vector>
 
 namespace winport {
 
@@ -25,6 +28,10 @@ namespace winport {
     USE(_NET_WM_PID)          \
     USE(UTF8_STRING)
 
+struct DisplayFormats;  // glx_formats.cpp
+
+// One per thread that makes windows, as Win32 keeps a window's messages on
+// the thread that made it: the thread reads its own windows' events.
 struct Connection {
     Display* display = nullptr;
     int screen = 0;
@@ -34,17 +41,26 @@ struct Connection {
 #undef WINPORT_ATOM_MEMBER
     Cursor arrowCursor = 0;
     int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
+    DisplayFormats* formats = nullptr;
+    // Its windows, under windowsLock(): the error handler looks at them from
+    // whichever thread reads an error.
+    std::vector<BackendWindow*> windows;
+    // GL contexts made on it, which may outlive its thread and its windows.
+    int contexts = 0;
+    // Its thread has ended: it closes once no window or context is left.
+    bool threadEnded = false;
 };
 
-// Opens the display on first use. On failure writes one line to stderr
-// (once) and returns nullptr.
+// The calling thread's connection, opened on its first call. On failure
+// writes one line to stderr (once a thread) and returns nullptr.
 Connection* connection();
-// The connection if it is open already; never tries to open it.
+// The calling thread's connection if it is open already; never opens one.
 Connection* existingConnection();
-// The connection where it must be open already: windows, their DCs, GL
-// contexts and pixel formats exist only on an open connection. Asserts so.
+// The calling thread's connection where it must be open already: a thread
+// makes windows only on an open connection. Asserts so.
 Connection& openConnection();
-inline Display* connectedDisplay() { return openConnection().display; }
+// Closes a connection whose thread has ended once nothing is left on it.
+void closeIfUnused(Connection& c);
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 
@@ -57,15 +73,17 @@ unsigned maskShift(unsigned long mask);
 // ---- Windows and contexts on X (x11_window.cpp, glx_context.cpp) ----
 
 struct BackendWindow {
-    HWND handle;         // the core's window; nullptr for a free entry
-    int backgroundGrey;  // of the class brush, -1 for none
+    HWND handle;             // the core's window
+    Connection* connection;  // of the thread that made it
+    int backgroundGrey;      // of the class brush, -1 for none
     ::Window xWindow;    // top level; its X size is the client area
     ::Window glWindow;   // child over the client area, of the pixel format's visual
     // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
     // a drawable only when the drawable is a GLX one destroyed as such.
     GLXWindow glDrawable;
     Colormap glColormap;
-    bool xWindowGone;  // another client destroyed the X window
+    bool xWindowGone;   // another client destroyed the X window
+    bool glWindowGone;  // another client destroyed the GL child
     // ShowWindow invalidated the window before mapping it: the exposures of
     // that map, which follow its MapNotify, repaint nothing new.
     bool mapExposuresPending;
@@ -73,6 +91,7 @@ struct BackendWindow {
 
 struct BackendContext {
     GLXContext context;
+    Connection* connection;  // of the window it was made for
 };
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
@@ -84,15 +103,18 @@ inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(s
 // has none, and a later one is damage to paint.
 void dropExposuresSoFar(Display* display, ::Window first, ::Window second);
 
-// The window owning the X window (top level or GL child), or nullptr.
-BackendWindow* windowOfX(::Window xWindow);
-// Whether an X resource is one of our windows' (top level, GL child or GLX window).
-bool isWindowResource(XID resource);
+// Guards every connection's list of windows.
+std::mutex& windowsLock();
+// The connection's window owning the X window (top level or GL child), or nullptr.
+BackendWindow* windowOfX(Connection& c, ::Window xWindow);
+// Whether an X resource is one of the windows' (top level, GL child or GLX window).
+bool isWindowResource(const std::vector<BackendWindow*>& windows, XID resource);
 
 // ---- GLX formats (glx_formats.cpp) ----
 
-// The config and visual of format 0..formatCount()-1.
-GLXFBConfig configOf(int format);
-const XVisualInfo& visualOf(int format);
+// The config and visual of format 0..formatCount()-1 on a connection.
+GLXFBConfig configOf(const Connection& c, int format);
+const XVisualInfo& visualOf(const Connection& c, int format);
+void freeFormats(Connection& c);
 
 }  // namespace winport

@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 namespace winport {
 
 namespace {
-
-BackendWindow backendWindows[maxWindows];
 
 void setTextProperty(Connection& c, ::Window xWindow, Atom property, Atom type, const std::string& text)
 {
@@ -47,28 +46,26 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, const WindowRequest&
 
 }  // namespace
 
-BackendWindow* windowOfX(::Window xWindow)
+BackendWindow* windowOfX(Connection& c, ::Window xWindow)
 {
-    for (BackendWindow& window : backendWindows)
-        if (window.handle && (window.xWindow == xWindow || (window.glWindow && window.glWindow == xWindow)))
-            return &window;
+    std::lock_guard<std::mutex> hold(windowsLock());
+    for (BackendWindow* window : c.windows)
+        if (window->xWindow == xWindow || (window->glWindow && window->glWindow == xWindow))
+            return window;
     return nullptr;
 }
 
-bool isWindowResource(XID resource)
+bool isWindowResource(const std::vector<BackendWindow*>& windows, XID resource)
 {
-    for (const BackendWindow& window : backendWindows)
-        if (window.handle && (resource == window.xWindow || (window.glWindow && resource == window.glWindow) ||
-                              (window.glDrawable && resource == window.glDrawable)))
+    for (const BackendWindow* window : windows)
+        if (resource == window->xWindow || (window->glWindow && resource == window->glWindow) ||
+            (window->glDrawable && resource == window->glDrawable))
             return true;
     return false;
 }
 
 BackendWindow* backend::createWindow(const WindowRequest& request)
 {
-    BackendWindow* window = freeEntry(backendWindows);
-    if (!window)
-        return nullptr;
     Connection& c = openConnection();
     XSetWindowAttributes attributes = {};
     unsigned long mask = CWEventMask;
@@ -90,43 +87,51 @@ BackendWindow* backend::createWindow(const WindowRequest& request)
         setTopLevelProperties(c, xWindow, request);
     if (trap.failed() || !xWindow)
         return nullptr;
-    *window = BackendWindow{};
+    auto* window = new BackendWindow{};
     window->handle = request.handle;
+    window->connection = &c;
     window->backgroundGrey = request.backgroundGrey;
     window->xWindow = xWindow;
+    std::lock_guard<std::mutex> hold(windowsLock());
+    c.windows.push_back(window);
     return window;
 }
 
 void backend::destroyWindow(BackendWindow& window, bool releaseContext)
 {
-    Display* display = connectedDisplay();
+    Connection& c = *window.connection;
     // Of a window the server has destroyed, the GLX window may be gone
     // too: what fails here is only the server saying so.
     std::optional<XErrorTrap> trap;
-    if (window.xWindowGone)
-        trap.emplace(display);
+    if (window.xWindowGone || window.glWindowGone)
+        trap.emplace(c.display);
     if (releaseContext)
         releaseCurrent();
     if (window.glDrawable)
-        glXDestroyWindow(display, window.glDrawable);
+        glXDestroyWindow(c.display, window.glDrawable);
     if (!window.xWindowGone)
-        XDestroyWindow(display, window.xWindow);
+        XDestroyWindow(c.display, window.xWindow);
     if (window.glColormap)
-        XFreeColormap(display, window.glColormap);
-    XFlush(display);
+        XFreeColormap(c.display, window.glColormap);
+    XFlush(c.display);
     trap.reset();
-    window.handle = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(windowsLock());
+        c.windows.erase(std::find(c.windows.begin(), c.windows.end(), &window));
+    }
+    delete &window;
+    closeIfUnused(c);
 }
 
 void backend::resizeWindow(BackendWindow& window, int width, int height)
 {
-    XResizeWindow(connectedDisplay(), window.xWindow, atLeastOne(width), atLeastOne(height));
+    XResizeWindow(window.connection->display, window.xWindow, atLeastOne(width), atLeastOne(height));
 }
 
 void backend::showWindow(BackendWindow& window)
 {
     window.mapExposuresPending = true;
-    XMapWindow(connectedDisplay(), window.xWindow);
+    XMapWindow(window.connection->display, window.xWindow);
 }
 
 void dropExposuresSoFar(Display* display, ::Window first, ::Window second)
@@ -138,12 +143,12 @@ void dropExposuresSoFar(Display* display, ::Window first, ::Window second)
         }
 }
 
-void backend::hideWindow(BackendWindow& window) { XUnmapWindow(connectedDisplay(), window.xWindow); }
+void backend::hideWindow(BackendWindow& window) { XUnmapWindow(window.connection->display, window.xWindow); }
 
 // Both X windows have the class brush as their background.
 void backend::erase(BackendWindow& window)
 {
-    XClearArea(connectedDisplay(), window.glWindow ? window.glWindow : window.xWindow, 0, 0, 0, 0, False);
+    XClearArea(window.connection->display, window.glWindow ? window.glWindow : window.xWindow, 0, 0, 0, 0, False);
 }
 
 }  // namespace winport

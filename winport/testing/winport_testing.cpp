@@ -29,9 +29,10 @@ unsigned maxWindows() { return winport::maxWindows; }
 
 bool captureEnabled() { return winport::captureEnabled; }
 
-const FormatTraits* formatTraits(int number)
+const FormatTraits* formatTraits(HDC dc, int number)
 {
-    const PixelFormat* format = numberedFormat(number);
+    WindowData* window = windowOfDC(dc);
+    const PixelFormat* format = window ? numberedFormat(*window, number) : nullptr;
     return format ? &format->traits : nullptr;
 }
 

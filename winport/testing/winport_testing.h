@@ -15,7 +15,7 @@ struct FormatTraits;  // format_choice.h
 
 namespace testing {
 
-// The layer's X connection, or nullptr while none is open.
+// The calling thread's X connection, or nullptr while none is open.
 Display* display();
 
 // The top-level X window of a live window (its X size is the client area),
@@ -33,9 +33,9 @@ unsigned maxWindows();
 // the first window is made.
 bool captureEnabled();
 
-// Pixel format 1..count as describing it reads it, every size included; or
-// nullptr for any other number.
-const FormatTraits* formatTraits(int number);
+// Pixel format 1..count of a DC's window as describing it reads it, every
+// size included; or nullptr for any other number or DC.
+const FormatTraits* formatTraits(HDC dc, int number);
 
 }  // namespace testing
 }  // namespace winport
