@@ -23,6 +23,17 @@ test_sanitized() {
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || die "tests failed under ASan and UBSan"
 }
 
+# The tests labelled threads, built with ThreadSanitizer in the folder $2 and
+# run on the caller's Xvfb; the first race fails its test.
+test_threads_sanitized() {
+  local root=$1 build=$2
+  cmake -S "$root" --preset sanitize-threads -B "$build" >/dev/null || die "cmake configure failed (ThreadSanitizer build)"
+  cmake --build "$build" -j "$(nproc)" --target winport_queue_test winport_threads_test ||
+    die "build failed (ThreadSanitizer build)"
+  TSAN_OPTIONS=halt_on_error=1:exitcode=86 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L threads ||
+    die "tests failed under ThreadSanitizer"
+}
+
 # The frames the demo draws under valgrind, and how long that may take: 200
 # frames take about 30 s on an idle machine.
 VALGRIND_FRAMES=200

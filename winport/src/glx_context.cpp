@@ -85,7 +85,11 @@ BackendContext* backend::createContext(BackendWindow& window, int format)
     XErrorTrap trap(c.display);
     const bool rgba = describedFormat(window, format).description.iPixelType == PFD_TYPE_RGBA;
     const int renderType = rgba ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
-    const GLXContext glx = glXCreateNewContext(c.display, configOf(c, format), renderType, nullptr, True);
+    GLXContext glx = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(glxSetUpLock());
+        glx = glXCreateNewContext(c.display, configOf(c, format), renderType, nullptr, True);
+    }
     if (trap.failed() || !glx) {
         if (glx)
             glXDestroyContext(c.display, glx);

@@ -196,6 +196,7 @@ std::vector<bool> windowConfigs(const Connection& c, DisplayFormats& formats, co
 
 void enumerate(Connection& c, DisplayFormats& formats)
 {
+    std::lock_guard<std::mutex> hold(glxSetUpLock());
     formats.enumerated = true;
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(c.display, &errorBase, &eventBase)) {
@@ -253,6 +254,12 @@ const PixelFormat& backend::describedFormat(BackendWindow& window, int index)
 GLXFBConfig configOf(const Connection& c, int format) { return c.formats->formats[format].config; }
 
 const XVisualInfo& visualOf(const Connection& c, int format) { return c.formats->formats[format].visual; }
+
+std::mutex& glxSetUpLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 void freeFormats(Connection& c)
 {

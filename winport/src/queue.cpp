@@ -16,14 +16,17 @@ WindowData* firstWaiting(ThreadQueue& queue, bool WindowData::*waiting, UINT mes
                          HWND window, UINT filterMin, UINT filterMax)
 {
     WindowData* found = nullptr;
-    windows.forEach([&](WindowData& candidate) {
-        if (found || candidate.queue != &queue || !(candidate.*waiting))
-            return;
-        const MSG waitingMessage = {handleOf(&candidate), message, wParam, 0, messageTime(), {0, 0}};
-        if (passesFilter(waitingMessage, window, filterMin, filterMax)) {
-            *msg = waitingMessage;
-            found = &candidate;
-        }
+    // Under the lock: other threads' windows come and go meanwhile.
+    windows.withLock([&] {
+        windows.forEach([&](WindowData& candidate) {
+            if (found || candidate.queue != &queue || !(candidate.*waiting))
+                return;
+            const MSG waitingMessage = {handleOf(&candidate), message, wParam, 0, messageTime(), {0, 0}};
+            if (passesFilter(waitingMessage, window, filterMin, filterMax)) {
+                *msg = waitingMessage;
+                found = &candidate;
+            }
+        });
     });
     return found;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace winport {
 
@@ -164,12 +165,21 @@ bool ownedElsewhere(HWND handle)
 
 void destroyThreadWindows(ThreadQueue& queue)
 {
-    windows.forEach([&](WindowData& window) {
-        if (window.queue == &queue && !window.destroying) {
-            window.destroying = true;
-            freeWindow(window);
-        }
+    // Under the lock: other threads' windows come and go meanwhile.
+    std::vector<HWND> own;
+    windows.withLock([&] {
+        windows.forEach([&](WindowData& window) {
+            if (window.queue == &queue)
+                own.push_back(handleOf(&window));
+        });
     });
+    for (HWND handle : own) {
+        WindowData* window = findWindow(handle);
+        if (window && !window->destroying) {
+            window->destroying = true;
+            freeWindow(*window);
+        }
+    }
 }
 
 void invalidate(WindowData& window, const RECT* rect, bool erase)
@@ -467,9 +477,11 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL erase)
     if (!handle) {
         // Every window of the thread, as Windows does for a NULL window.
         ThreadQueue* queue = &currentQueue();
-        windows.forEach([&](WindowData& window) {
-            if (window.queue == queue)
-                invalidate(window, rect, erase);
+        windows.withLock([&] {
+            windows.forEach([&](WindowData& window) {
+                if (window.queue == queue)
+                    invalidate(window, rect, erase);
+            });
         });
         return TRUE;
     }

@@ -116,5 +116,9 @@ bool isWindowResource(const std::vector<BackendWindow*>& windows, XID resource);
 GLXFBConfig configOf(const Connection& c, int format);
 const XVisualInfo& visualOf(const Connection& c, int format);
 void freeFormats(Connection& c);
+// Held around the GLX calls that set Mesa up: its driver's first call on a
+// connection and the making of a context. Those of two connections at once
+// race inside Mesa.
+std::mutex& glxSetUpLock();
 
 }  // namespace winport
