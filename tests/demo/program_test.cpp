@@ -32,23 +32,27 @@ TEST(DemoProgram, ExitsZeroWhenItsWindowIsClosed)
 // status 0 and nothing said.
 TEST(DemoProgram, ExitsZeroWhenAnotherClientDestroysItsWindow)
 {
-    // The first captured frame shows the loop running, past set-up.
-    const std::string folder = ::testing::TempDir() + "talo_destroyed_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    Process program({TALO_DEMO}, {"TALO_CAPTURE_DIR=" + folder});
-    const std::string id = findShellWindow(program.pid());
-    ASSERT_FALSE(id.empty()) << program.errors();
-    const std::string frame = folder + "/frame-000000.png";
-    for (int tries = 0; tries < 1000 && access(frame.c_str(), F_OK) != 0; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(access(frame.c_str(), F_OK), 0) << "no frame drawn within 10 s";
-    xwin({"destroy", id});
-    const std::optional<int> status = program.wait(5);
-    ASSERT_TRUE(status.has_value()) << "still running after its window was destroyed";
-    EXPECT_EQ(*status, 0);
-    EXPECT_EQ(program.errors(), "");
-    std::remove(frame.c_str());
-    rmdir(folder.c_str());
+    // The top-level X window, or the GL child that the frames are drawn on.
+    for (const bool glChild : {false, true}) {
+        SCOPED_TRACE(glChild ? "the GL child destroyed" : "the top-level window destroyed");
+        // The first captured frame shows the loop running, past set-up.
+        const std::string folder = ::testing::TempDir() + "talo_destroyed_" + std::to_string(getpid());
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        Process program({TALO_DEMO}, {"TALO_CAPTURE_DIR=" + folder});
+        const std::string id = findShellWindow(program.pid());
+        ASSERT_FALSE(id.empty()) << program.errors();
+        const std::string frame = folder + "/frame-000000.png";
+        for (int tries = 0; tries < 1000 && access(frame.c_str(), F_OK) != 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(access(frame.c_str(), F_OK), 0) << "no frame drawn within 10 s";
+        xwin({"destroy", glChild ? xwin({"child", id}) : id});
+        const std::optional<int> status = program.wait(5);
+        ASSERT_TRUE(status.has_value()) << "still running after its window was destroyed";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(program.errors(), "");
+        std::remove(frame.c_str());
+        rmdir(folder.c_str());
+    }
 }
 
 // 1 when no window could be made, 2 when it got no OpenGL; the layer says

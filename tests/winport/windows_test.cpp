@@ -2,6 +2,7 @@
 // the window manager's and other clients' requests, exposing and erasing.
 #include "winport_fixture.h"
 
+#include "shell_request.h"
 #include "window_size.h"
 #include "winport_testing.h"
 #include "xwin_client.h"
@@ -10,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -178,31 +180,74 @@ TEST_F(Winport, AWindowShownUnderAnotherIsPaintedWhenRaised)
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == below; }));
 }
 
-// As xdotool windowclose does: the window ends as DestroyWindow ends it, and
-// what was asked of it meanwhile fails quietly instead of ending the process.
+// As xdotool windowclose does, to the top-level X window or to the GL child
+// over its client area: the window ends as DestroyWindow ends it, and what
+// was asked of it meanwhile fails quietly instead of ending the process.
 TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
 {
-    const GlWindow gl = createGl();
-    ASSERT_TRUE(gl.ready()) << gl.failure();
-    settle();
-    HWND window = gl.window();
-    HDC dc = gl.dc();
-    ASSERT_TRUE(SwapBuffers(dc));
+    for (const bool glChild : {false, true}) {
+        SCOPED_TRACE(glChild ? "the GL child destroyed" : "the top-level window destroyed");
+        const GlWindow gl = createGl();
+        ASSERT_TRUE(gl.ready()) << gl.failure();
+        settle();
+        HWND window = gl.window();
+        HDC dc = gl.dc();
+        ASSERT_TRUE(SwapBuffers(dc));
 
-    const std::size_t start = received.size();
-    xwin({"destroy", xId()});
-    // Drawn on the destroyed window before the layer knows it is gone.
-    glClear(GL_COLOR_BUFFER_BIT);
-    SwapBuffers(dc);
-    ASSERT_TRUE(pumpUntil("WM_NCDESTROY after the X window was destroyed", start,
-                          [](const Received& r) { return r.message == WM_NCDESTROY; }));
-    EXPECT_NE(lastOf(WM_DESTROY), nullptr);
-    SetLastError(ERROR_SUCCESS);
-    RECT rect;
-    EXPECT_FALSE(GetClientRect(window, &rect));
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
-    EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
-    EXPECT_TRUE(wglDeleteContext(gl.context()));
+        const std::size_t start = received.size();
+        const std::string top = xId();
+        xwin({"destroy", glChild ? xwin({"child", top}) : top});
+        // Drawn on the destroyed window before the layer knows it is gone.
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapBuffers(dc);
+        ASSERT_TRUE(pumpUntil("WM_NCDESTROY after an X window was destroyed", start,
+                              [](const Received& r) { return r.message == WM_NCDESTROY; }));
+        EXPECT_NE(lastOf(WM_DESTROY), nullptr);
+        SetLastError(ERROR_SUCCESS);
+        RECT rect;
+        EXPECT_FALSE(GetClientRect(window, &rect));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+        EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
+        EXPECT_TRUE(wglDeleteContext(gl.context()));
+    }
+}
+
+// Destroyed between the set-up calls, before the layer has read that it is
+// gone: the call that needs it fails and says why in one line.
+TEST_F(Winport, AWindowDestroyedByAnotherClientDuringSetUpFailsTheNextCall)
+{
+    const std::string line = std::string("winport: another client of X display ") + std::getenv("DISPLAY") +
+                             " destroyed the window\n";
+    const PIXELFORMATDESCRIPTOR request = shellRequest();
+    {
+        SCOPED_TRACE("the top-level window destroyed before SetPixelFormat");
+        HWND window = create();
+        ASSERT_NE(window, nullptr);
+        HDC dc = GetDC(window);
+        const int format = ChoosePixelFormat(dc, &request);
+        xwin({"destroy", xId()});
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(SetPixelFormat(dc, format, &request));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        EXPECT_TRUE(pumpUntil("WM_NCDESTROY", 0, [](const Received& r) { return r.message == WM_NCDESTROY; }));
+    }
+    {
+        SCOPED_TRACE("the GL child destroyed before wglMakeCurrent");
+        HWND window = create();
+        ASSERT_NE(window, nullptr);
+        HDC dc = GetDC(window);
+        const int format = ChoosePixelFormat(dc, &request);
+        ASSERT_TRUE(SetPixelFormat(dc, format, &request));
+        HGLRC context = wglCreateContext(dc);
+        ASSERT_NE(context, nullptr);
+        xwin({"destroy", xwin({"child", xId()})});
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(wglMakeCurrent(dc, context));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        const std::size_t start = received.size();
+        EXPECT_TRUE(pumpUntil("WM_NCDESTROY", start, [](const Received& r) { return r.message == WM_NCDESTROY; }));
+        EXPECT_TRUE(wglDeleteContext(context));
+    }
 }
 
 TEST_F(Winport, ExposedAreasArePainted)

@@ -27,6 +27,7 @@ const char usage[] = "usage: xwin COMMAND ...\n"
                      "                       mapped when --viewable; prints its id in hex\n"
                      "  close ID             sends WM_DELETE_WINDOW\n"
                      "  destroy ID           destroys the window, as another client may\n"
+                     "  child ID             prints the id of the window's first child in hex\n"
                      "  resize ID W H        sets the window's size\n"
                      "  iconify ID           unmaps it, WM_STATE IconicState, adds _NET_WM_STATE_HIDDEN\n"
                      "  restore ID           maps it on top, WM_STATE NormalState, drops _NET_WM_STATE_HIDDEN\n"
@@ -367,6 +368,23 @@ int destroyWindow(Window window)
     return 0;
 }
 
+int printFirstChild(Window window)
+{
+    Connection x;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x.display, window, &root, &parent, &children, &count))
+        fail("cannot list the children of " + hexId(window));
+    const Window first = count > 0 ? children[0] : 0;
+    if (children)
+        XFree(children);
+    if (!first)
+        fail(hexId(window) + " has no child");
+    std::printf("%s\n", hexId(first).c_str());
+    return 0;
+}
+
 int resizeWindow(Window window, int width, int height)
 {
     Connection x;
@@ -496,7 +514,8 @@ int main(int argc, char** argv)
         const char* name;
         int (*run)(Window);
     };
-    const ByIdCommand byIdCommands[] = {{"close", closeWindow},
+    const ByIdCommand byIdCommands[] = {{"child", printFirstChild},
+                                        {"close", closeWindow},
                                         {"destroy", destroyWindow},
                                         {"iconify", iconifyWindow},
                                         {"restore", restoreWindow},
