@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -88,6 +89,8 @@ TEST(WritePng, RejectsBadArguments)
         {"stride shorter than a row", tempPath("bad.png"), pictureWidth, pictureHeight, stride - 1},
         {"negative stride shorter than a row", tempPath("bad.png"), pictureWidth, pictureHeight, 1 - stride},
         {"folder that does not exist", tempPath("missing/bad.png"), pictureWidth, pictureHeight, stride},
+        // Refused before a pixel is read: there are not that many.
+        {"more than libpng writes", tempPath("bad.png"), 32768, 32768, 32768 * 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +99,17 @@ TEST(WritePng, RejectsBadArguments)
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+// libpng's simplified writer counts the whole picture's bytes in 32 bits.
+TEST(FitsPng, TakesUpTo4GiBOfPixels)
+{
+    EXPECT_TRUE(talo::image::fitsPng(32768, 32767));
+    EXPECT_TRUE(talo::image::fitsPng(1, INT_MAX / 4));
+    std::string error;
+    EXPECT_FALSE(talo::image::fitsPng(32768, 32768, &error));
+    EXPECT_EQ(error, "image size 32768x32768 is more than libpng writes: 4 GiB of pixels");
+    EXPECT_FALSE(talo::image::fitsPng(70000, 70000));
 }
 
 // A full disk (a link to /dev/full, on any machine, root or not) fails a big

@@ -1,12 +1,15 @@
 // A program for the frame capture test: frame n has its top half red n and its
 // bottom half green, and the program ends when closed or after the frames
-// given on the command line, printing how many it presented.
+// given on the command line, printing how many it presented. A second number
+// is the frame before which it waits (10 s at most) for its window to be
+// iconified, so that the frames from there on are drawn while it is.
 #include <windows.h>
 
 #include <GL/gl.h>
 
 #include "test_window.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 
@@ -35,7 +38,9 @@ void drawFrame(int frame, int width, int height)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
 {
-    const long frames = std::wcstol(commandLine, nullptr, 10);
+    wchar_t* rest = nullptr;
+    const long frames = std::wcstol(commandLine, &rest, 10);
+    const long iconicFrom = *rest ? std::wcstol(rest, nullptr, 10) : -1;
     const talo::test::GlWindow gl(L"capture probe", talo::test::glRequest(32), talo::test::GlWindow::Showing::OnScreen,
                                   probeProc);
     // As the demo does: 1 without a window, 2 without GL.
@@ -47,10 +52,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
     GetClientRect(gl.window(), &client);
 
     int presented = 0;
+    const auto start = std::chrono::steady_clock::now();
     MSG msg = {};
     while (msg.message != WM_QUIT && presented < frames) {
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageW(&msg);
+        } else if (presented == iconicFrom && !IsIconic(gl.window())) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+                std::printf("never iconified\n");
+                return 3;
+            }
         } else {
             drawFrame(presented, client.right, client.bottom);
             SwapBuffers(gl.dc());

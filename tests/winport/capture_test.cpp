@@ -7,17 +7,16 @@
 #include "talo_image.h"
 #include "temp_files.h"
 #include "window_size.h"
+#include "xwin_client.h"
 
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -181,35 +180,45 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
 {
     struct Case {
         const char* name;
+        std::vector<std::string> command;                    // the probe's by default
         std::function<void(const fs::path& folder)> before;  // the start
         std::function<void(const fs::path& folder)> during;  // the run
         std::string reason;                                  // the line's end
         std::optional<std::set<std::string>> files;          // left in the folder
     };
     const Case cases[] = {
-        {"the disk is full",
-         [](const fs::path& folder) { fs::create_symlink("/dev/full", folder / "frame-000002.png.partial"); }, nullptr,
-         "frame-000002.png.partial: No space left on device",
-         std::set<std::string>{"frame-000000.png", "frame-000001.png"}},
+        // Under the shell's limit of 512 bytes a file, as on a full disk, the
+        // first frame's writes fail in libpng, which names no cause.
+        {"a write fails",
+         {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" 1000000", TALO_CAPTURE_PROBE},
+         nullptr,
+         nullptr,
+         "frame-000000.png: File too large",
+         std::set<std::string>{}},
         {"a folder where the frame goes",
-         [](const fs::path& folder) { fs::create_directory(folder / "frame-000002.png"); }, nullptr,
+         {},
+         [](const fs::path& folder) { fs::create_directory(folder / "frame-000002.png"); },
+         nullptr,
          "frame-000002.png: Is a directory",
          std::set<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}},
-        {"the folder goes away", nullptr,
+        {"the folder goes away",
+         {},
+         nullptr,
          [](const fs::path& folder) {
              for (int waited = 0; waited < 1000 && !fs::exists(folder / "frame-000001.png"); ++waited)
                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
              ASSERT_TRUE(fs::exists(folder / "frame-000001.png")) << "frame 1 never came";
              fs::rename(folder, folder.string() + "-gone");
          },
-         ": No such file or directory", std::nullopt},
+         ": No such file or directory",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CaptureFolder folder("capture");
         if (c.before)
             c.before(folder.path);
-        Process probe({TALO_CAPTURE_PROBE, "1000000"},
+        Process probe(c.command.empty() ? std::vector<std::string>{TALO_CAPTURE_PROBE, "1000000"} : c.command,
                       {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=1000000"});
         if (c.during)
             c.during(folder.path);
@@ -230,54 +239,101 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
     }
 }
 
-// Frame 1 is written to a pipe planted under its temporary name: the whole
-// picture must come through it, and the pipe itself must end up under the
-// frame's name. Renamed when complete, a frame-*.png is never a part of one,
-// however the program ends.
-TEST_F(FrameCapture, WritesEachFrameUnderATemporaryNameAndRenamesItWhole)
+std::string contentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files planted where a frame goes: a link under the frame's temporary or
+// own name must not lead the picture into the file it names, and nothing
+// planted may stop the capture. Each frame ends up a file of its own with the
+// permissions a plain create gives under the umask.
+TEST_F(FrameCapture, WritesNoFileItFindsAndGivesFramesTheUmasksPermissions)
+{
+    struct Case {
+        const char* name;
+        std::string planted;  // under frame 1's name plus this
+        bool link;            // to the victim, else a file of its own
+    };
+    const Case cases[] = {
+        {"a link under the temporary name", ".partial", true},
+        {"a file under the temporary name, left by a run that was killed", ".partial", false},
+        {"a link under the frame's name", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaptureFolder folder("capture");
+        const CaptureFolder elsewhere("capture-victim");
+        const fs::path victim = elsewhere.path / "victim";
+        std::ofstream(victim) << "not to be touched";
+        const fs::path planted = folder.path / ("frame-000001.png" + c.planted);
+        if (c.link)
+            fs::create_symlink(victim, planted);
+        else
+            std::ofstream(planted) << "stale";
+
+        // Not the usual 022, so that the frames cannot have it by chance.
+        const mode_t before = umask(027);
+        const Finished run = talo::test::runToEnd({TALO_CAPTURE_PROBE, "40"},
+                                                  {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=3",
+                                                   "TALO_CAPTURE_EXIT=1"});
+        umask(before);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_TRUE(contentOf(victim) == "not to be touched") << "written through the link";
+
+        std::set<std::string> expected = {"frame-000000.png", "frame-000001.png", "frame-000002.png"};
+        if (!c.planted.empty()) {
+            // Not ours: left as it was.
+            expected.insert(planted.filename().string());
+            EXPECT_EQ(fs::is_symlink(planted), c.link);
+            if (!c.link) {
+                EXPECT_EQ(contentOf(planted), "stale");
+            }
+        }
+        EXPECT_EQ(filesIn(folder.path), expected);
+        for (int frame = 0; frame < 3; ++frame) {
+            const fs::path file = folder.path / ("frame-00000" + std::to_string(frame) + ".png");
+            SCOPED_TRACE(file.filename().string());
+            struct stat placed = {};
+            ASSERT_EQ(lstat(file.c_str(), &placed), 0);
+            EXPECT_TRUE(S_ISREG(placed.st_mode));
+            EXPECT_EQ(placed.st_mode & 07777, 0640u);
+            talo::image::Image image;
+            std::string error;
+            ASSERT_TRUE(talo::image::readPng(file.string(), image, &error)) << error;
+            expectProbeFrame(image, frame);
+        }
+    }
+}
+
+// The back buffer holds what was drawn while the window is iconic, at the
+// size it had: every frame asked for is written, none skipped.
+TEST_F(FrameCapture, WritesTheFramesDrawnWhileIconic)
 {
     const CaptureFolder folder("capture");
-    const fs::path partial = folder.path / "frame-000001.png.partial";
-    EXPECT_NE(fnmatch("frame-*.png", partial.filename().c_str(), 0), 0) << "the glob of frames takes it";
-    ASSERT_EQ(mkfifo(partial.c_str(), 0600), 0);
-    struct stat planted = {};
-    ASSERT_EQ(stat(partial.c_str(), &planted), 0);
-    // Open first, so the probe's open does not wait for a reader.
-    const int pipe = open(partial.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(pipe, 0);
-
-    Process probe({TALO_CAPTURE_PROBE, "40"},
-                  {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=2", "TALO_CAPTURE_EXIT=1"});
-    // Until the writer closes: no hang-up shows before a writer has come.
-    std::string png;
-    for (;;) {
-        pollfd ready = {pipe, POLLIN, 0};
-        if (poll(&ready, 1, 10000) != 1)
-            break;
-        char buffer[4096];
-        const ssize_t got = read(pipe, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        png.append(buffer, static_cast<std::size_t>(got));
+    // From frame 5 on, drawn iconic.
+    Process probe({TALO_CAPTURE_PROBE, "20", "5"},
+                  {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=20", "TALO_CAPTURE_EXIT=1"});
+    const std::string id = talo::test::xwin(
+        {"find", "--title", "capture probe", "--pid", std::to_string(probe.pid()), "--timeout", "10", "--viewable"});
+    ASSERT_FALSE(id.empty());
+    talo::test::xwin({"iconify", id});
+    const std::optional<int> status = probe.wait(20);
+    ASSERT_TRUE(status.has_value()) << "still running 20 s after it was iconified";
+    EXPECT_EQ(*status, 0) << probe.output();
+    EXPECT_EQ(probe.output(), "20\n");
+    EXPECT_EQ(probe.errors(), "");
+    for (int frame = 0; frame < 20; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        SCOPED_TRACE(name);
+        talo::image::Image image;
+        std::string error;
+        ASSERT_TRUE(talo::image::readPng((folder.path / name).string(), image, &error)) << error;
+        expectProbeFrame(image, frame);
     }
-    close(pipe);
-    const std::optional<int> status = probe.wait(10);
-    ASSERT_TRUE(status.has_value()) << "still running 10 s after its last frame";
-    EXPECT_EQ(*status, 0) << probe.errors();
-    EXPECT_EQ(probe.output(), "2\n");
-    ASSERT_FALSE(png.empty()) << "frame 1 did not go through " << partial;
-
-    const fs::path received = folder.path / "received.png";
-    std::ofstream(received, std::ios::binary) << png;
-    talo::image::Image image;
-    std::string error;
-    ASSERT_TRUE(talo::image::readPng(received.string(), image, &error)) << error;
-    expectProbeFrame(image, 1);
-
-    struct stat placed = {};
-    ASSERT_EQ(stat((folder.path / "frame-000001.png").c_str(), &placed), 0);
-    EXPECT_EQ(placed.st_ino, planted.st_ino) << "frame-000001.png is not the file written";
-    EXPECT_FALSE(fs::exists(fs::symlink_status(partial)));
 }
 
 }  // namespace

@@ -19,40 +19,76 @@ bool fail(std::string* error, const std::string& reason)
     return false;
 }
 
-}  // namespace
-
-bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, std::ptrdiff_t rowStride,
-              std::string* error)
+// Why these arguments make no picture; empty when they make one.
+std::string badArguments(int width, int height, std::ptrdiff_t rowStride)
 {
-    if (width <= 0 || height <= 0 || width > INT_MAX / 4)
-        return fail(error, path + ": invalid image size " + std::to_string(width) + "x" + std::to_string(height));
+    std::string reason;
+    if (!fitsPng(width, height, &reason))
+        return reason;
     const std::ptrdiff_t rowBytes = std::ptrdiff_t{width} * 4;
     if (std::abs(rowStride) < rowBytes || std::abs(rowStride) > INT_MAX)
-        return fail(error, path + ": row stride " + std::to_string(rowStride) + " does not fit rows of " +
-                               std::to_string(rowBytes) + " bytes");
+        return "row stride " + std::to_string(rowStride) + " does not fit rows of " + std::to_string(rowBytes) +
+               " bytes";
+    return "";
+}
 
+// Encodes the picture into `file` and flushes it; why it failed, empty when done.
+std::string encode(std::FILE* file, int width, int height, const std::uint8_t* pixels, std::ptrdiff_t rowStride)
+{
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(width);
     png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_RGBA;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return fail(error, path + ": " + std::strerror(errno));
     // libpng counts the stride in components, which are bytes for 8-bit channels,
     // and takes a negative one as bottom row first, like ours.
     errno = 0;
     const bool encoded = png_image_write_to_stdio(&png, file, 0, pixels, static_cast<png_int_32>(rowStride), nullptr);
     // libpng says only "Write Error" when a write fails; errno says why (a full disk).
-    std::string reason = encoded ? "" : errno != 0 ? std::strerror(errno) : png.message;
-    if (reason.empty() && (std::fflush(file) != 0 || std::ferror(file)))
-        reason = std::strerror(errno);
+    if (!encoded)
+        return errno != 0 ? std::strerror(errno) : png.message;
+    if (std::fflush(file) != 0 || std::ferror(file))
+        return std::strerror(errno);
+    return "";
+}
+
+}  // namespace
+
+bool fitsPng(int width, int height, std::string* error)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0 || width > INT_MAX / 4)
+        return fail(error, "invalid image size " + size);
+    if (static_cast<unsigned long long>(width) * 4 * static_cast<unsigned long long>(height) > 0xFFFFFFFFull)
+        return fail(error, "image size " + size + " is more than libpng writes: 4 GiB of pixels");
+    return true;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, std::ptrdiff_t rowStride,
+              std::string* error)
+{
+    const std::string bad = badArguments(width, height, rowStride);
+    if (!bad.empty())
+        return fail(error, path + ": " + bad);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return fail(error, path + ": " + std::strerror(errno));
+    std::string reason = encode(file, width, height, pixels, rowStride);
     if (std::fclose(file) != 0 && reason.empty())
         reason = std::strerror(errno);
     if (reason.empty())
         return true;
     std::remove(path.c_str());
     return fail(error, path + ": " + reason);
+}
+
+bool writePng(std::FILE* file, const std::string& name, int width, int height, const std::uint8_t* pixels,
+              std::ptrdiff_t rowStride, std::string* error)
+{
+    std::string reason = badArguments(width, height, rowStride);
+    if (reason.empty())
+        reason = encode(file, width, height, pixels, rowStride);
+    return reason.empty() || fail(error, name + ": " + reason);
 }
 
 bool readPng(const std::string& path, Image& out, std::string* error)

@@ -10,6 +10,8 @@
 
 #include "format_choice.h"
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace winport {
@@ -128,9 +130,9 @@ void swapBuffers(BackendWindow& window);
 
 // ---- Frame capture ----
 
-// Writes the current context's back buffer, width × height, to a PNG at `path`, whole or not at all;
-// false with the reason in `error`.
-bool writeFrame(int width, int height, const std::string& path, std::string& error);
+// Writes the current context's back buffer, width × height, to a PNG at `path`, whole or not at all, with
+// `permissions` (those of a plain create under the umask); false with the reason in `error`.
+bool writeFrame(int width, int height, const std::string& path, mode_t permissions, std::string& error);
 
 }  // namespace backend
 

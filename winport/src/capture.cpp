@@ -5,19 +5,23 @@
 //   TALO_CAPTURE_STEP   frames between captures, default 1
 //   TALO_CAPTURE_COUNT  frames captured, default 1
 //   TALO_CAPTURE_EXIT   1: after the last one, close the window as its close button does
-// Frame n goes to frame-n.png.partial first (n of six digits at least) and is
-// renamed to frame-n.png once complete: a capture killed halfway leaves no
-// frame-*.png that is not a whole picture.
+// Frame n (of six digits at least) goes to a new file of its own first,
+// frame-n.png.partial-XXXXXX, never one that was there before nor a link, and
+// only ours to read until it is renamed to frame-n.png once complete, with
+// the permissions of a plain create: a capture killed halfway leaves no
+// frame-*.png that is not a whole picture, and nothing planted in the folder
+// is written through. A frame drawn while the window is iconic is captured
+// too, at the restored size its drawable keeps.
 //
 // Bad settings are a failure of the environment, like a missing display, and
 // fail the same way: one line, then CreateWindowExW fails (ERROR_BAD_ENVIRONMENT),
 // so the program ends before a window shows, with the status it gives a
-// missing window (the demo: 1). A frame that cannot be written surfaces in
-// SwapBuffers, whose result programs ignore, so the layer ends the process
-// with status 1 itself, as it does when the window system is lost.
+// missing window (the demo: 1). A frame that cannot be written (or held, or
+// has no client area to show) surfaces in SwapBuffers, whose result programs
+// ignore, so the layer ends the process with status 1 itself, as it does when
+// the window system is lost.
 #include "internal.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +45,7 @@ struct CaptureSettings {
     long step = 1;
     long count = 1;
     bool closeAfter = false;
+    mode_t permissions = 0666;  // of a file made by a plain create
 };
 
 // The variable as a number of at least `minimum` into `value`, which keeps
@@ -94,8 +99,9 @@ bool checkFolder(const std::string& folder)
         std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
         return false;
     }
-    const std::string probe = folder + "/.winport-write-check-" + std::to_string(getpid());
-    const int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A name of its own: a link planted under a name we could guess would be followed.
+    std::string probe = folder + "/.winport-write-check-XXXXXX";
+    const int file = mkstemp(probe.data());
     if (file < 0) {
         std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
                      std::strerror(errno));
@@ -126,6 +132,11 @@ bool readSettings(CaptureSettings& settings)
     }
     if (!checkFolder(settings.folder))
         return false;
+    // Read once, here: setting it back is no race while the layer runs no
+    // thread of its own yet.
+    const mode_t umaskBits = umask(0);
+    umask(umaskBits);
+    settings.permissions = 0666 & ~umaskBits;
     settings.enabled = true;
     return true;
 }
@@ -144,14 +155,15 @@ std::atomic<long> presentedFrames{0};
 
 void writeFrame(const WindowData& window, long frame)
 {
-    const int width = window.iconic ? 0 : window.clientWidth;
-    const int height = window.iconic ? 0 : window.clientHeight;
-    if (width <= 0 || height <= 0)
-        return;
+    // The drawable keeps the restored size while the window is iconic, and its
+    // back buffer the frame drawn there.
+    if (window.clientWidth <= 0 || window.clientHeight <= 0)
+        failCapture(frame, "the window has no client area");
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
     std::string error;
-    if (!backend::writeFrame(width, height, settings.folder + name, error))
+    if (!backend::writeFrame(window.clientWidth, window.clientHeight, settings.folder + name, settings.permissions,
+                             error))
         failCapture(frame, error);
 }
 

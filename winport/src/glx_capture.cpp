@@ -1,47 +1,96 @@
 // A captured frame read back from GL and written out as a PNG file.
 #include "backend.h"
 
+#include "frame_pixels.h"
 #include "talo_image.h"
 
 #include <GL/gl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace winport {
 
 namespace {
-std::vector<std::uint8_t> pixels;
+
+FramePixels pixels;
+
+// Encodes the picture into the open file `descriptor`, which it closes, and
+// gives the file `permissions`; false with the reason, naming `path`.
+bool writeInto(int descriptor, const std::string& path, int width, int height, const std::uint8_t* rgba,
+               mode_t permissions, std::string& error)
+{
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        close(descriptor);
+        return false;
+    }
+    // glReadPixels leaves the bottom row first: a negative stride says so.
+    bool written = talo::image::writePng(file, path, width, height, rgba, -static_cast<std::ptrdiff_t>(width) * 4,
+                                         &error);
+    if (written && fchmod(descriptor, permissions) != 0) {
+        error = path + ": " + std::strerror(errno);
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        error = path + ": " + std::strerror(errno);
+        written = false;
+    }
+    return written;
+}
+
 }  // namespace
 
 // The file appears only whole: written under a temporary name, then renamed.
-bool backend::writeFrame(int width, int height, const std::string& path, std::string& error)
+// The temporary is a new file of our own, never one planted there before
+// (nor a link), and only ours to read until it is complete.
+bool backend::writeFrame(int width, int height, const std::string& path, mode_t permissions, std::string& error)
 {
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    // Before the pixels are read: a frame libpng cannot write needs no room.
+    if (!talo::image::fitsPng(width, height, &error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    std::uint8_t* rgba = pixels.reserve(width, height, error);
+    if (!rgba)
+        return false;
     // Read what was just drawn, leaving the program's GL state as it was.
     GLint readBuffer = GL_BACK, packAlignment = 4;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
     glReadBuffer(static_cast<GLenum>(readBuffer));
     // The window shows no alpha.
-    for (std::size_t alpha = 3; alpha < pixels.size(); alpha += 4)
-        pixels[alpha] = 255;
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    for (std::size_t alpha = 3; alpha < bytes; alpha += 4)
+        rgba[alpha] = 255;
 
-    const std::string partial = path + ".partial";
-    // glReadPixels leaves the bottom row first: a negative stride says so.
-    if (!talo::image::writePng(partial, width, height, pixels.data(), -static_cast<std::ptrdiff_t>(width) * 4, &error))
+    std::string partial = path + ".partial-XXXXXX";
+    const int descriptor = mkostemp(partial.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        error = path + ": " + std::strerror(errno);
         return false;
+    }
+    if (!writeInto(descriptor, path, width, height, rgba, permissions, error)) {
+        unlink(partial.c_str());
+        return false;
+    }
+    // A link planted under the frame's own name is replaced, not followed.
     if (std::rename(partial.c_str(), path.c_str()) != 0) {
         error = path + ": " + std::strerror(errno);
-        std::remove(partial.c_str());
+        unlink(partial.c_str());
         return false;
     }
     return true;

@@ -5,24 +5,28 @@
 
 #include <GL/gl.h>
 
+#include "frame_pixels.h"
+
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace winport {
 
 namespace {
-// Grows to the largest frame once; a frame after that allocates nothing.
-std::vector<std::uint8_t> pixels;
+FramePixels pixels;
 }  // namespace
 
-bool backend::writeFrame(int width, int height, const std::string& path, std::string& error)
+// The page's file system is its own memory, which nothing else reaches:
+// nobody can plant a file there, and permissions protect nothing.
+bool backend::writeFrame(int width, int height, const std::string& path, mode_t, std::string& error)
 {
-    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    std::uint8_t* rows = pixels.reserve(width, height, error);
+    if (!rows)
+        return false;
     // WebGL reads the drawing buffer, which holds this frame until the page
     // shows it; rows of RGBA bytes need no other alignment than the default.
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const int failure = winport_web_write_png(pixels.data(), width, height, path.c_str());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    const int failure = winport_web_write_png(rows, width, height, path.c_str());
     if (failure == 0)
         return true;
     error = path + ": " + (failure > 0 ? std::strerror(failure) : "the browser could not encode it as a PNG");
