@@ -79,6 +79,10 @@ std::string nameForMessages();
 
 // ---- Windows ----
 
+// The largest client width and height a window can have: the window system
+// holds it and GL draws on all of it. The core keeps the client origin within
+// as far from the screen's corner, so that sums of coordinates stay in int.
+int largestClientSize();
 // A top-level window, not shown yet; nullptr when the window system refuses it.
 BackendWindow* createWindow(const WindowRequest& request);
 // Frees the window's resources, first making no context current if `releaseContext` (one draws on it).

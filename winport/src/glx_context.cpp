@@ -25,6 +25,12 @@ void tellDestroyed()
 
 }  // namespace
 
+// X keeps sizes and positions in 16 bits, up to 32767, but llvmpipe draws on
+// at most GL_MAX_VIEWPORT_DIMS, 16384 (the least texture size of GL 4.1 on):
+// a wider drawable shows a smaller picture, and presenting one of 32767 × 32767
+// overflows Xlib's request. 16384 × 16384 presents (about 2 GB, a second).
+int backend::largestClientSize() { return 16384; }
+
 // The top-level X window keeps its visual; the client area becomes a child
 // window of the format's visual, which GL draws on.
 bool backend::createDrawable(BackendWindow& window, int format, int width, int height, bool onScreen)

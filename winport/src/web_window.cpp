@@ -39,6 +39,10 @@ ScreenSize backend::screenSize()
 
 std::string backend::nameForMessages() { return "the browser"; }
 
+// Browsers draw WebGL on at most their MAX_VIEWPORT_DIMS, 16384 in common
+// desktop ones, and silently shrink a larger drawing buffer under its canvas.
+int backend::largestClientSize() { return 16384; }
+
 BackendWindow* backend::createWindow(const WindowRequest& request)
 {
     BackendWindow* window = freeEntry(backendWindows);

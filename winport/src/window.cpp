@@ -35,6 +35,28 @@ Border borderOf(DWORD style, bool menu)
     return {edge, edge + caption + (menu ? 20 : 0), edge, edge};
 }
 
+// Coordinates summed in long long, where no int request overflows, and
+// clamped back to what a window can have.
+LONG clamped(long long value, long long low, long long high) { return static_cast<LONG>(std::clamp(value, low, high)); }
+
+struct OuterSize {
+    LONG width, height;
+};
+
+// The outer size a window is made with: held to the tracking size where
+// Windows holds it, never negative, and with a client area the window system
+// holds whole.
+OuterSize outerSizeOf(int width, int height, const MINMAXINFO* tracking, const Border& border, int largestClient)
+{
+    long long w = width, h = height;
+    if (tracking) {
+        w = std::max<long long>(std::min<long long>(w, tracking->ptMaxTrackSize.x), tracking->ptMinTrackSize.x);
+        h = std::max<long long>(std::min<long long>(h, tracking->ptMaxTrackSize.y), tracking->ptMinTrackSize.y);
+    }
+    return {clamped(w, 0, largestClient + border.left + border.right),
+            clamped(h, 0, largestClient + border.top + border.bottom)};
+}
+
 // A window procedure may destroy its window inside any message sent to it:
 // a caller that goes on using the window after a message asks this first.
 // The handle is taken before the message; the slot may hold a new window since.
@@ -296,19 +318,33 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     const HWND handle = handleOf(window);
 
-    // CW_USEDEFAULT: the top left corner, three quarters of the screen.
+    // CW_USEDEFAULT: the top left corner; an overlapped window gets three
+    // quarters of the screen, a popup nothing, as on Windows.
     const ScreenSize screen = backend::screenSize();
     const bool placed = x != CW_USEDEFAULT;
     if (!placed)
         x = y = 0;
+    const bool popup = (style & WS_POPUP) != 0;
     if (width == CW_USEDEFAULT) {
-        width = screen.width * 3 / 4;
-        height = screen.height * 3 / 4;
+        width = popup ? 0 : screen.width * 3 / 4;
+        height = popup ? 0 : screen.height * 3 / 4;
     }
     const Border border = borderOf(style, menu != nullptr);
-    RECT outer = {x, y, x + width, y + height};
-    const LONG clientWidth = width - border.left - border.right;
-    const LONG clientHeight = height - border.top - border.bottom;
+    // Windows holds an overlapped or sizable window to its tracking size; the
+    // program's answer to WM_GETMINMAXINFO, sent below, may change that size.
+    const bool tracked = !popup || (style & WS_THICKFRAME);
+    MINMAXINFO limits = {{0, 0},
+                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom},
+                         {-border.left, -border.top},
+                         {136, 39},
+                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom}};
+    const int largestClient = backend::largestClientSize();
+    OuterSize size = outerSizeOf(width, height, tracked ? &limits : nullptr, border, largestClient);
+    // The window system's reach bounds the corner too, and so every sum below.
+    const POINT clientOrigin = {clamped(static_cast<long long>(x) + border.left, -largestClient, largestClient),
+                                clamped(static_cast<long long>(y) + border.top, -largestClient, largestClient)};
+    x = clientOrigin.x - border.left;
+    y = clientOrigin.y - border.top;
 
     const std::string title = toUtf8(windowName);
     const std::string classText = toUtf8(windowClass->name);
@@ -317,9 +353,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                                    classText.c_str(),
                                    brushGrey(windowClass->brush),
                                    windowClass->cursor != nullptr,
-                                   {x + border.left, y + border.top},
-                                   clientWidth,
-                                   clientHeight,
+                                   clientOrigin,
+                                   size.width - border.left - border.right,
+                                   size.height - border.top - border.bottom,
                                    placed};
     BackendWindow* backendWindow = backend::createWindow(request);
     if (!backendWindow) {
@@ -335,20 +371,18 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
     window->clientOrigin = request.clientOrigin;
-    window->clientWidth = std::max<LONG>(clientWidth, 0);
-    window->clientHeight = std::max<LONG>(clientHeight, 0);
+    window->clientWidth = std::max<LONG>(request.clientWidth, 0);
+    window->clientHeight = std::max<LONG>(request.clientHeight, 0);
     countWindowOf(*windowClass, +1);
 
-    CREATESTRUCTW create = {param, window->instance,         menu,       parent,    height, width, y,
+    if (tracked) {
+        sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        if (!stillAlive(handle, window))
+            return nullptr;
+        size = outerSizeOf(width, height, &limits, border, largestClient);
+    }
+    CREATESTRUCTW create = {param, window->instance,         menu,       parent,    size.height, size.width, y,
                             x,     static_cast<LONG>(style), windowName, className, exStyle};
-    MINMAXINFO limits = {{0, 0},
-                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom},
-                         {-border.left, -border.top},
-                         {136, 39},
-                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom}};
-    sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    if (!stillAlive(handle, window))
-        return nullptr;
     if (!sendToProc(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         if (stillAlive(handle, window)) {
             sendToProc(*window, WM_NCDESTROY, 0, 0);
@@ -358,14 +392,16 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     if (!stillAlive(handle, window))
         return nullptr;
-    RECT client = outer;
+    RECT client = {x, y, x + size.width, y + size.height};
     sendToProc(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     if (!stillAlive(handle, window))
         return nullptr;
-    if (client.right - client.left != clientWidth || client.bottom - client.top != clientHeight) {
-        window->clientWidth = std::max<LONG>(client.right - client.left, 0);
-        window->clientHeight = std::max<LONG>(client.bottom - client.top, 0);
-        backend::resizeWindow(*backendWindow, window->clientWidth, window->clientHeight);
+    const LONG clientWidth = clamped(static_cast<long long>(client.right) - client.left, 0, largestClient);
+    const LONG clientHeight = clamped(static_cast<long long>(client.bottom) - client.top, 0, largestClient);
+    if (clientWidth != window->clientWidth || clientHeight != window->clientHeight) {
+        window->clientWidth = clientWidth;
+        window->clientHeight = clientHeight;
+        backend::resizeWindow(*backendWindow, clientWidth, clientHeight);
     }
     if (sendToProc(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
