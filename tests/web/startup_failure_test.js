@@ -1,7 +1,7 @@
 // A page whose program cannot start ends it as on Linux, after one line of
 // the layer, shown in #console, and with the exit status the demo gives for
 // it: without WebGL no OpenGL (2), and a bad capture setting in the query
-// string fails its window (1), before any frame.
+// string, whatever its characters, fails its window (1), before any frame.
 //   node startup_failure_test.js <build>/web
 'use strict';
 
@@ -14,6 +14,20 @@ const cases = [
         line: /^winport: TALO_CAPTURE_STEP must be a whole number from 1 to \d+, not "0"$/ },
     { what: 'with a capture exit of 2', page: 'index.html?capture=1&exit=2', status: 1,
         line: /^winport: TALO_CAPTURE_EXIT must be 0, 1 or empty, not "2"$/ },
+    // Characters whose low byte is a digit or a backquote, and values no C
+    // string carries, which the line names as written in the address.
+    { what: 'with a capture count of ĵ', page: 'index.html?capture=1&count=ĵ&exit=ı', status: 1,
+        line: /^winport: TALO_CAPTURE_COUNT must be a whole number from 1 to \d+, not "ĵ"$/ },
+    { what: 'with a capture exit of ı', page: 'index.html?capture=1&exit=ı', status: 1,
+        line: /^winport: TALO_CAPTURE_EXIT must be 0, 1 or empty, not "ı"$/ },
+    { what: 'with an Arabic-Indic first frame', page: 'index.html?capture=1&first=٠', status: 1,
+        line: /^winport: TALO_CAPTURE_FIRST must be a whole number from 0 to \d+, not "٠"$/ },
+    { what: 'with a NUL for a capture count', page: 'index.html?capture=1&count=%00', status: 1,
+        line: /^winport: TALO_CAPTURE_COUNT must be a whole number from 1 to \d+, not "%00"$/ },
+    { what: 'with a NUL after a capture step', page: 'index.html?capture=1&step=2%00', status: 1,
+        line: /^winport: TALO_CAPTURE_STEP must be a whole number from 1 to \d+, not "2%00"$/ },
+    { what: 'with a capture exit not of UTF-8', page: 'index.html?capture=1&exit=%FF', status: 1,
+        line: /^winport: TALO_CAPTURE_EXIT must be 0, 1 or empty, not "%FF"$/ },
 ];
 
 async function check(test) {

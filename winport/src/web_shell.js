@@ -37,16 +37,44 @@ Module['printErr'] = taloOutput('stderr');
 
 var taloCaptureSettings = {first: 'TALO_CAPTURE_FIRST', step: 'TALO_CAPTURE_STEP', count: 'TALO_CAPTURE_COUNT',
                            exit: 'TALO_CAPTURE_EXIT'};
+
+// The query's first value of each name as the program gets it: Emscripten
+// copies environment strings into memory one character to a byte, so each
+// value goes as its UTF-8 bytes, one character each. A value no C string
+// carries (a NUL, bytes that are not UTF-8) goes as written in the address,
+// for the layer to refuse by that name rather than take it cut short.
+function taloQueryValues() {
+  var values = new Map();
+  function decoded(text) {
+    try {
+      return decodeURIComponent(text.replace(/\+/g, ' '));
+    } catch (notUtf8) {
+      return null;
+    }
+  }
+  location.search.slice(1).split('&').forEach(function(pair) {
+    var at = pair.indexOf('=');
+    if (at < 0) at = pair.length;
+    var name = decoded(pair.slice(0, at));
+    var written = pair.slice(at + 1), value = decoded(written);
+    if (name === null || values.has(name)) return;
+    if (value === null || value.indexOf('\0') >= 0) value = written;
+    values.set(name, Array.from(new TextEncoder().encode(value), function(byte) {
+      return String.fromCharCode(byte);
+    }).join(''));
+  });
+  return values;
+}
+
 Module['preRun'] = [function() {
-  var query = new URLSearchParams(location.search);
+  var query = taloQueryValues();
   var capture = query.get('capture');
-  if (capture === null || capture === '0') return;
+  if (capture === undefined || capture === '0') return;
   FS.mkdir('/capture');
   ENV['TALO_CAPTURE_DIR'] = '/capture';
   // Passed on as they are: the layer says which is wrong.
   for (var name in taloCaptureSettings) {
-    var value = query.get(name);
-    if (value !== null) ENV[taloCaptureSettings[name]] = value;
+    if (query.has(name)) ENV[taloCaptureSettings[name]] = query.get(name);
   }
 }];
 
