@@ -14,9 +14,18 @@
 namespace talo::test {
 namespace {
 
-TEST(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
-{
+// Each case starts as the first in the process did: the animation at its
+// start, no window of the shell's, and an empty queue.
+class DemoWindow : public testing::Test {
+protected:
+    void SetUp() override { animTime = 0; }
+    void TearDown() override { demo.discardWindow(); }
+
     Recording<Kivo10> demo;
+};
+
+TEST_F(DemoWindow, ResizeKeepsTheProjectionAndMovesTheViewport)
+{
     GLfloat atStart[16] = {};
     GLfloat afterResize[16] = {};
     GLfloat clearColour[4] = {};

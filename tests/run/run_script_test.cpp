@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -105,11 +104,12 @@ TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
 {
     const XServer desktop({});
     ASSERT_FALSE(desktop.display().empty());
-    ASSERT_EQ(setenv("DISPLAY", desktop.display().c_str(), 1), 0);
-    Process run({TALO_RUN_SCRIPT}, {buildFolder});
-    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "10"});
+    // Its children alone get the display: the process's own outlives the server.
+    const std::string display = "DISPLAY=" + desktop.display();
+    Process run({TALO_RUN_SCRIPT}, {display, buildFolder});
+    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "10"}, {display});
     ASSERT_FALSE(id.empty()) << run.errors();
-    xwin({"close", id});
+    xwin({"close", id}, {display});
     const std::optional<int> status = run.wait(10);
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << run.errors();

@@ -36,11 +36,12 @@ TEST(PlainShellProgram, ShowsItsClearColourAndExitsZeroWhenClosed)
         EXPECT_EQ(xwin({"size", id}), std::to_string(clientSize().width) + " " + std::to_string(clientSize().height));
 
         const std::string picture = folder + "/frame-000010.png";
-        for (int waited = 0; waited < 500 && access(picture.c_str(), R_OK) != 0; ++waited)
+        // Bounds for a hang, generous for a build under the sanitizers.
+        for (int waited = 0; waited < 2000 && access(picture.c_str(), R_OK) != 0; ++waited)
             usleep(10000);
         xwin({"close", id});
-        const std::optional<int> status = program.wait(1.0);
-        ASSERT_TRUE(status.has_value()) << "still running a second after the close";
+        const std::optional<int> status = program.wait(10);
+        ASSERT_TRUE(status.has_value()) << "still running 10 s after the close";
         EXPECT_EQ(*status, 0) << program.errors();
 
         talo::image::Image image;

@@ -11,10 +11,31 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace talo::test {
+
+// Dispatches what the queue holds and returns the messages it took. Default
+// processing validates what other clients' windows expose, so a WM_PAINT
+// does not come back for ever; a queue that still never empties fails the
+// case instead of hanging it.
+inline std::vector<UINT> drainQueue()
+{
+    constexpr std::size_t limit = 10000;
+    std::vector<UINT> taken;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        taken.push_back(msg.message);
+        if (taken.size() == limit) {
+            ADD_FAILURE() << "the queue still held messages after " << limit;
+            break;
+        }
+        DispatchMessageW(&msg);
+    }
+    return taken;
+}
 
 template <class App>
 class Recording : public App {
@@ -64,6 +85,23 @@ public:
     // Hands a message straight to events, as the platform does for the
     // messages it sends.
     LRESULT deliver(UINT message, WPARAM wParam, LPARAM lParam) { return events(message, wParam, lParam); }
+
+    // The shell never destroys its window, so it cannot unregister its class
+    // either, and the loop leaves the WM_QUIT behind a posted WM_CLOSE queued.
+    // A case ends with this so that the next one in the process starts as the
+    // first did: no window, no class, an empty queue.
+    void discardWindow()
+    {
+        this->destroyOpenGL();
+        if (this->hWnd) {
+            SetWindowLongPtrW(this->hWnd, GWLP_USERDATA, 0);
+            DestroyWindow(this->hWnd);
+            this->hWnd = nullptr;
+        }
+        // Without its window the class can go.
+        this->destroyOpenGL();
+        drainQueue();
+    }
 
     using App::destroyOpenGL;
     using App::hDC;

@@ -21,20 +21,15 @@ using Viewport = std::array<GLint, 4>;
 
 class Shell : public testing::Test {
 protected:
-    // The shell never destroys its window. So that a later case in the same
-    // process starts clean, the window is unhooked from the object and
-    // destroyed, and what the case left in the queue is dropped.
+    // A case that destroyed its application object left its window behind:
+    // a fresh object takes the window over to discard it.
     void TearDown() override
     {
-        const HWND window = app ? app->hWnd : windowOfDestroyedApp;
-        app.reset();
-        if (window) {
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            DestroyWindow(window);
+        if (!app) {
+            app = std::make_unique<RecordingApp>();
+            app->hWnd = windowOfDestroyedApp;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
+        app->discardWindow();
     }
 
     std::vector<Entry>::const_iterator findEvent(UINT message, std::size_t from = 0) const
@@ -227,9 +222,8 @@ TEST_F(Shell, WindowManagerCloseEndsTheLoopThroughQuit)
     ASSERT_NE(sysClose, app->log.end());
     EXPECT_NE(findEvent(WM_CLOSE, static_cast<std::size_t>(sysClose - app->log.begin())), app->log.end());
     EXPECT_FALSE(received(WM_DESTROY));
-    MSG msg{};
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        EXPECT_NE(msg.message, static_cast<UINT>(WM_QUIT)) << "the loop ended before its WM_QUIT";
+    const std::vector<UINT> left = drainQueue();
+    EXPECT_EQ(std::count(left.begin(), left.end(), UINT{WM_QUIT}), 0) << "the loop ended before its WM_QUIT";
     RECT rt{};
     EXPECT_TRUE(GetClientRect(app->hWnd, &rt));
 }

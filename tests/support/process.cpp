@@ -164,12 +164,24 @@ XServer::XServer(const std::vector<std::string>& extraArguments)
         name = ":" + number;
 }
 
+// A busy machine's Xvfb has been seen to let one SIGTERM pass and end on the
+// next: the signal is sent again until it ends, and SIGKILL ends a server
+// that never does, instead of waiting for ever.
 XServer::~XServer()
 {
-    if (server > 0) {
+    if (server <= 0)
+        return;
+    for (int tries = 0; tries < 100; ++tries) {
         kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+        for (int polls = 0; polls < 50; ++polls) {
+            if (waitpid(server, nullptr, WNOHANG) != 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
+    ADD_FAILURE() << "Xvfb " << name << " did not end on SIGTERM within 10 s";
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
 }
 
 }  // namespace talo::test

@@ -224,7 +224,7 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     XDestroyWindow(display, winport::testing::xWindowOf(window));
     XSync(display, False);
     errorsSeenByTheProgram = 0;
-    XSetErrorHandler(programErrorHandler);
+    const XErrorHandler layers = XSetErrorHandler(programErrorHandler);
 
     SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(SetPixelFormat(dc, format, &pfd));
@@ -238,7 +238,8 @@ TEST_F(Winport, XErrorsOfASetUpCallAreThatCallsFailure)
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     EXPECT_TRUE(DestroyWindow(window));
     XSync(display, False);
-    XSetErrorHandler(nullptr);
+    // The layer's own handler, which later cases rely on.
+    XSetErrorHandler(layers);
 }
 
 std::vector<unsigned char> pixelOf(const image::Image& image, int x, int y)
