@@ -1,7 +1,7 @@
 # talo_add_web_page(target page): the web build's program `target`, which
 # links winport_main, becomes the page <build>/web/<page>.html with its
 # <target>.js and <target>.wasm beside it: the layer's window shell
-# (winport/src/web_shell.js and web_page.html.in) around the program.
+# (winport/backends/web/web_shell.js and web_page.html.in) around the program.
 function(talo_add_web_page target page)
   if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "talo_add_web_page is for the web build (cmake --preset web)")

@@ -70,8 +70,10 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
         std::string line;  // how the one line starts
     };
     const Case cases[] = {
-        {"no X server at the display", "DISPLAY=:65000", 1, "winport: cannot open X display :65000\n"},
-        {"DISPLAY unset", "DISPLAY", 1, "winport: cannot open X display (DISPLAY is not set)\n"},
+        {"no X server at the display", "DISPLAY=:65000", 1, "winport: no window system: cannot open X display :65000\n"},
+        {"DISPLAY unset", "DISPLAY", 1, "winport: no window system: cannot open X display (DISPLAY is not set)\n"},
+        {"an unknown backend", "WINPORT_BACKEND=bogus", 1,
+         "winport: WINPORT_BACKEND must be one of x11, null, not \"bogus\"\n"},
         {"an X server without GLX", "DISPLAY=" + withoutGlx.display(), 2,
          "winport: X display " + withoutGlx.display() + " offers no GLX\n"},
         // Mesa makes no indirect context on this server: the pixel format

@@ -103,7 +103,7 @@ TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
                 std::exit(101);
             std::exit(accepted.load());
         },
-        ::testing::ExitedWithCode(5), "^winport: cannot open X display :9[0-9][0-9]\n$");
+        ::testing::ExitedWithCode(5), "^winport: no window system: cannot open X display :9[0-9][0-9]\n$");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "internal.h"
 #include "x11_platform.h"
 
+#include <string>
+
 namespace winport::testing {
 
 Display* display()
@@ -13,16 +15,23 @@ Display* display()
     return c ? c->display : nullptr;
 }
 
+// The X11 backend's windows, where it is the backend chosen.
+const X11Window* x11WindowOf(const WindowData* window)
+{
+    const bool onX11 = platform() && std::string(platform()->name) == "x11";
+    return window && onX11 ? static_cast<const X11Window*>(window->backend) : nullptr;
+}
+
 ::Window xWindowOf(HWND handle)
 {
-    const WindowData* window = findWindow(handle);
-    return window ? window->backend->xWindow : 0;
+    const X11Window* window = x11WindowOf(findWindow(handle));
+    return window ? window->xWindow : 0;
 }
 
 GLXDrawable glDrawableOf(HDC dc)
 {
-    const WindowData* window = windowOfDC(dc);
-    return window ? window->backend->glDrawable : 0;
+    const X11Window* window = x11WindowOf(windowOfDC(dc));
+    return window ? window->glDrawable : 0;
 }
 
 unsigned maxWindows() { return winport::maxWindows; }

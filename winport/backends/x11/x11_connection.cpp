@@ -42,13 +42,10 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
     return gone ? 0 : xlibErrorHandler(display, error);
 }
 
-// Xlib ends the process when this returns; say why first and end at once,
-// without exit handlers that would talk to the lost server.
+// Xlib ends the process when this returns; say why first and end at once.
 [[noreturn]] int connectionLost(Display*)
 {
-    std::fprintf(stderr, "winport: lost the connection to X display %s\n", displayNameForMessages());
-    std::fflush(stderr);
-    _exit(1);
+    endProcess(1, "lost the connection to X display %s", displayNameForMessages());
 }
 
 // Once a process, before its first connection: Xlib's locks for the
@@ -115,7 +112,7 @@ Connection& openConnection()
     return *threadConnection;
 }
 
-Connection* connection()
+Connection* connection(std::string& whyNot)
 {
     if (threadConnection || openAttempted)
         return threadConnection;
@@ -123,7 +120,7 @@ Connection* connection()
     prepareXlib();
     Display* display = openDisplay();
     if (!display) {
-        std::fprintf(stderr, "winport: cannot open X display %s\n", displayNameForMessages());
+        whyNot = std::string("cannot open X display ") + displayNameForMessages();
         return nullptr;
     }
     auto* c = new Connection;
@@ -151,12 +148,13 @@ void closeIfUnused(Connection& c)
             return;
         connections.erase(std::find(connections.begin(), connections.end(), &c));
     }
-    freeFormats(c);
+    if (c.formats)
+        c.freeFormats(c.formats);
     XCloseDisplay(c.display);
     delete &c;
 }
 
-void backend::endThread()
+void x11::endThread()
 {
     Connection* c = threadConnection;
     threadConnection = nullptr;
@@ -166,11 +164,11 @@ void backend::endThread()
     closeIfUnused(*c);
 }
 
-std::string backend::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
+std::string x11::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
 
-bool backend::connect() { return connection() != nullptr; }
+bool x11::connect(std::string& whyNot) { return connection(whyNot) != nullptr; }
 
-ScreenSize backend::screenSize()
+ScreenSize x11::screenSize()
 {
     const Connection& c = openConnection();
     return {DisplayWidth(c.display, c.screen), DisplayHeight(c.display, c.screen)};

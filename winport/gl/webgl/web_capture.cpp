@@ -1,11 +1,12 @@
 // A captured frame read back from WebGL and handed to the page, which
 // encodes it as a PNG with the browser's own encoder, writes the file and
 // keeps it for whoever drives the page.
+#include "read_back_webgl.h"
+
+#include "frame_pixels.h"
 #include "web_platform.h"
 
 #include <GL/gl.h>
-
-#include "frame_pixels.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,7 @@ FramePixels pixels;
 
 // The page's file system is its own memory, which nothing else reaches:
 // nobody can plant a file there, and permissions protect nothing.
-bool backend::writeFrame(int width, int height, const std::string& path, mode_t, std::string& error)
+bool writeDrawingBuffer(int width, int height, const std::string& path, unsigned, std::string& error)
 {
     std::uint8_t* rows = pixels.reserve(width, height, error);
     if (!rows)

@@ -7,7 +7,7 @@
 // answers stand for attributes: which configs draw to windows, and which
 // formats can be the closest to a request, so that only those have their
 // sizes read.
-#include "x11_platform.h"
+#include "glx_platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,11 +45,15 @@ struct DisplayFormats {
 
 namespace {
 
+void freeFormats(DisplayFormats* formats) { delete formats; }
+
 // The connection's formats, made on the first call for them.
 DisplayFormats& formatsOf(Connection& c)
 {
-    if (!c.formats)
+    if (!c.formats) {
         c.formats = new DisplayFormats;
+        c.freeFormats = freeFormats;
+    }
     return *c.formats;
 }
 
@@ -200,7 +204,7 @@ void enumerate(Connection& c, DisplayFormats& formats)
     formats.enumerated = true;
     int errorBase = 0, eventBase = 0;
     if (!glXQueryExtension(c.display, &errorBase, &eventBase)) {
-        std::fprintf(stderr, "winport: X display %s offers no GLX\n", displayNameForMessages());
+        report("X display %s offers no GLX", displayNameForMessages());
         return;
     }
     int count = 0;
@@ -224,28 +228,28 @@ void enumerate(Connection& c, DisplayFormats& formats)
         XFree(configs);
     formats.described.resize(formats.formats.size());
     if (formats.formats.empty())
-        std::fprintf(stderr, "winport: X display %s offers no GLX format that draws to a window\n",
-                     displayNameForMessages());
+        report("X display %s offers no GLX format that draws to a window", displayNameForMessages());
 }
 
 // The formats of the window's connection, found on the first call.
 DisplayFormats& enumerated(BackendWindow& window)
 {
-    DisplayFormats& formats = formatsOf(*window.connection);
+    Connection& c = *x11Window(window).connection;
+    DisplayFormats& formats = formatsOf(c);
     if (!formats.enumerated)
-        enumerate(*window.connection, formats);
+        enumerate(c, formats);
     return formats;
 }
 
 }  // namespace
 
-int backend::formatCount(BackendWindow& window) { return static_cast<int>(enumerated(window).formats.size()); }
+int glx::formatCount(BackendWindow& window) { return static_cast<int>(enumerated(window).formats.size()); }
 
-const PixelFormat& backend::describedFormat(BackendWindow& window, int index)
+const PixelFormat& glx::describedFormat(BackendWindow& window, int index)
 {
     DisplayFormats& formats = enumerated(window);
     if (!formats.described[index]) {
-        describe(window.connection->display, formats.formats[index]);
+        describe(x11Window(window).connection->display, formats.formats[index]);
         formats.described[index] = true;
     }
     return formats.formats[index].described;
@@ -261,23 +265,19 @@ std::mutex& glxSetUpLock()
     return lock;
 }
 
-void freeFormats(Connection& c)
-{
-    delete c.formats;
-    c.formats = nullptr;
-}
+namespace {
 
 // Where glXChooseFBConfig sees every config, the flags and which buffers
 // each format has, as it tells them: a buffer it has counts as size 1 (all
 // that contenders reads).
-const FormatTraits* backend::toldTraits(BackendWindow& window)
+const FormatTraits* toldTraits(BackendWindow& window)
 {
     DisplayFormats& formats = enumerated(window);
     if (!formats.choosable)
         return nullptr;
     if (!formats.told.empty())
         return formats.told.data();
-    const Connection& c = *window.connection;
+    const Connection& c = *x11Window(window).connection;
     formats.told.resize(formats.formats.size());
     const auto formatsWith = [&c, &formats](int name, int value, auto mark) {
         const std::vector<bool> marks = configsMarked(c, formats, name, value);
@@ -312,10 +312,10 @@ const FormatTraits* backend::toldTraits(BackendWindow& window)
 
 // What glXChooseFBConfig told, with the sizes it leaves open read (colour,
 // and the buffers the format has).
-FormatTraits backend::contenderTraits(BackendWindow& window, int index)
+FormatTraits contenderTraits(BackendWindow& window, int index)
 {
-    Display* display = window.connection->display;
-    const DisplayFormats& formats = *window.connection->formats;
+    Display* display = x11Window(window).connection->display;
+    const DisplayFormats& formats = *x11Window(window).connection->formats;
     const GLXFBConfig config = formats.formats[index].config;
     FormatTraits traits = formats.told[index];
     traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
@@ -334,6 +334,26 @@ FormatTraits backend::contenderTraits(BackendWindow& window, int index)
             traits.accumBits += attribute(display, config, name);
     }
     return traits;
+}
+
+}  // namespace
+
+// Where glXChooseFBConfig sees every config, only the formats that can be
+// the closest have their sizes read; elsewhere every format is described.
+void glx::formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+                           std::vector<FormatTraits>& traits)
+{
+    const int count = formatCount(window);
+    if (const FormatTraits* told = toldTraits(window)) {
+        indices = contenders(request, told, count);
+        for (int index : indices)
+            traits.push_back(contenderTraits(window, index));
+        return;
+    }
+    for (int index = 0; index < count; ++index) {
+        indices.push_back(index);
+        traits.push_back(describedFormat(window, index).traits);
+    }
 }
 
 }  // namespace winport

@@ -5,17 +5,19 @@
 // (web_page.js); these are its entries, and the window's handle names it there.
 #pragma once
 
-#include "backend.h"
+#include "platform.h"
+#include "report.h"
 
 #include <cstdint>
 
 namespace winport {
 
-struct BackendWindow {
-    HWND handle;  // the core's window, which names it in the page; nullptr for a free entry
-};
+extern const GlApi webglApi;
 
-struct BackendContext {
+// The page names a window by the core's handle: nothing more to keep.
+inline std::uintptr_t pageKey(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
+
+struct WebGLContext : BackendContext {
     int handle;   // Emscripten's handle of the WebGL context
     HWND window;  // whose canvas it draws on
 };

@@ -36,7 +36,7 @@ bool forgetCurrent()
 void makeNothingCurrent()
 {
     if (forgetCurrent())
-        backend::releaseCurrent();
+        glApi().releaseCurrent();
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ HGLRC WINAPI wglCreateContext(HDC dc)
         setError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    BackendContext* made = backend::createContext(*window->backend, window->pixelFormat - 1);
+    BackendContext* made = glApi().createContext(*window->backend, window->pixelFormat - 1);
     if (!made) {
         contexts.remove(context);
         setError(ERROR_GEN_FAILURE);
@@ -86,7 +86,7 @@ BOOL WINAPI wglDeleteContext(HGLRC handle)
     // Deleting the current context leaves none current, as on Windows.
     if (current.context == handle)
         makeNothingCurrent();
-    backend::deleteContext(context->context);
+    glApi().deleteContext(context->context);
     contexts.remove(context);
     return TRUE;
 }
@@ -113,7 +113,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_BUSY);
         return FALSE;
     }
-    if (!backend::makeCurrent(*window->backend, *context->context)) {
+    if (!glApi().makeCurrent(*window->backend, *context->context)) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }
@@ -140,6 +140,6 @@ BOOL WINAPI SwapBuffers(HDC dc)
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    backend::swapBuffers(*window->backend);
+    glApi().swapBuffers(*window->backend);
     return TRUE;
 }

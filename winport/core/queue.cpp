@@ -94,7 +94,8 @@ struct QueueOwner {
         destroyThreadWindows(*queue);
         // No window of the thread is left to find: no call can come in now.
         takeCalls(*queue, false);
-        backend::endThread();
+        if (platform())
+            windowSystem().endThread();
         delete queue;
     }
 };
@@ -285,7 +286,7 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
     if (takeQueued(queue, msg, window, filterMin, filterMax, removing))
         return TRUE;
     // Then what the window system has sent, read without waiting for more.
-    if (backend::readEvents() && takeQueued(queue, msg, window, filterMin, filterMax, removing))
+    if (platform() && windowSystem().readEvents() && takeQueued(queue, msg, window, filterMin, filterMax, removing))
         return TRUE;
     return queue.windowsToPaint > 0 && takePaint(queue, msg, window, filterMin, filterMax);
 }

@@ -147,7 +147,10 @@ void freeWindow(WindowData& window)
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
     const bool releaseContext = endBindingOn(window);
-    backend::destroyWindow(*window.backend, releaseContext);
+    // A context can be current only on a window with a pixel format.
+    if (window.pixelFormat)
+        glApi().destroyDrawable(*window.backend, releaseContext);
+    windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
     countWindowOf(*window.windowClass, -1);
@@ -246,7 +249,7 @@ void notifyResized(HWND handle, int width, int height)
         return;
     window->clientWidth = width;
     window->clientHeight = height;
-    backend::fitDrawable(*window->backend, width, height);
+    glApi().fitDrawable(*window->backend, width, height);
     if (!window->iconic)
         sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
 }
@@ -304,7 +307,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_BAD_ENVIRONMENT);
         return nullptr;
     }
-    if (!backend::connect()) {
+    if (!connectPlatform()) {
         setError(ERROR_DEVICE_NOT_CONNECTED);
         return nullptr;
     }
@@ -320,7 +323,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
     // CW_USEDEFAULT: the top left corner; an overlapped window gets three
     // quarters of the screen, a popup nothing, as on Windows.
-    const ScreenSize screen = backend::screenSize();
+    const ScreenSize screen = windowSystem().screenSize();
     const bool placed = x != CW_USEDEFAULT;
     if (!placed)
         x = y = 0;
@@ -338,7 +341,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                          {-border.left, -border.top},
                          {136, 39},
                          {screen.width + border.left + border.right, screen.height + border.top + border.bottom}};
-    const int largestClient = backend::largestClientSize();
+    const int largestClient = windowSystem().largestClientSize();
     OuterSize size = outerSizeOf(width, height, tracked ? &limits : nullptr, border, largestClient);
     // The window system's reach bounds the corner too, and so every sum below.
     const POINT clientOrigin = {clamped(static_cast<long long>(x) + border.left, -largestClient, largestClient),
@@ -348,6 +351,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 
     const std::string title = toUtf8(windowName);
     const std::string classText = toUtf8(windowClass->name);
+    const Border overlapped = borderOf(WS_OVERLAPPEDWINDOW, false);
     const WindowRequest request = {handle,
                                    title.c_str(),
                                    classText.c_str(),
@@ -356,8 +360,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                                    clientOrigin,
                                    size.width - border.left - border.right,
                                    size.height - border.top - border.bottom,
-                                   placed};
-    BackendWindow* backendWindow = backend::createWindow(request);
+                                   placed,
+                                   {overlapped.left, overlapped.top, overlapped.right, overlapped.bottom}};
+    BackendWindow* backendWindow = windowSystem().createWindow(request);
     if (!backendWindow) {
         windows.remove(window);
         setError(ERROR_GEN_FAILURE);
@@ -401,7 +406,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     if (clientWidth != window->clientWidth || clientHeight != window->clientHeight) {
         window->clientWidth = clientWidth;
         window->clientHeight = clientHeight;
-        backend::resizeWindow(*backendWindow, clientWidth, clientHeight);
+        windowSystem().resizeWindow(*backendWindow, clientWidth, clientHeight);
     }
     if (sendToProc(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(handle);
@@ -459,7 +464,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
             return TRUE;
         window->visible = false;
         validate(*window);
-        backend::hideWindow(*window->backend);
+        windowSystem().hideWindow(*window->backend);
         sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
         if (stillAlive(handle, window))
             deactivate(*window);
@@ -479,7 +484,7 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     if (!stillAlive(handle, window))
         return FALSE;
     window->visible = true;
-    backend::showWindow(*window->backend);
+    windowSystem().showWindow(*window->backend);
     invalidate(*window, nullptr, true);
     sendToProc(*window, WM_NCPAINT, 1, 0);
     if (stillAlive(handle, window) && window->erasePending) {
@@ -653,7 +658,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: {
         if (brushGrey(window->windowClass->brush) < 0)
             return 0;
-        backend::erase(*window->backend);
+        windowSystem().erase(*window->backend);
         return 1;
     }
     case WM_SYSCOMMAND:

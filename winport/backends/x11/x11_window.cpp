@@ -46,25 +46,25 @@ void setTopLevelProperties(Connection& c, ::Window xWindow, const WindowRequest&
 
 }  // namespace
 
-BackendWindow* windowOfX(Connection& c, ::Window xWindow)
+X11Window* windowOfX(Connection& c, ::Window xWindow)
 {
     std::lock_guard<std::mutex> hold(windowsLock());
-    for (BackendWindow* window : c.windows)
+    for (X11Window* window : c.windows)
         if (window->xWindow == xWindow || (window->glWindow && window->glWindow == xWindow))
             return window;
     return nullptr;
 }
 
-bool isWindowResource(const std::vector<BackendWindow*>& windows, XID resource)
+bool isWindowResource(const std::vector<X11Window*>& windows, XID resource)
 {
-    for (const BackendWindow* window : windows)
+    for (const X11Window* window : windows)
         if (resource == window->xWindow || (window->glWindow && resource == window->glWindow) ||
             (window->glDrawable && resource == window->glDrawable))
             return true;
     return false;
 }
 
-BackendWindow* backend::createWindow(const WindowRequest& request)
+BackendWindow* x11::createWindow(const WindowRequest& request)
 {
     Connection& c = openConnection();
     XSetWindowAttributes attributes = {};
@@ -85,9 +85,12 @@ BackendWindow* backend::createWindow(const WindowRequest& request)
                                            CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     if (xWindow)
         setTopLevelProperties(c, xWindow, request);
-    if (trap.failed() || !xWindow)
+    if (trap.failed() || !xWindow) {
+        report("X display %s refused the window: %s", displayNameForMessages(),
+               xWindow ? trap.firstError() : "no X window");
         return nullptr;
-    auto* window = new BackendWindow{};
+    }
+    auto* window = new X11Window{};
     window->handle = request.handle;
     window->connection = &c;
     window->backgroundGrey = request.backgroundGrey;
@@ -97,22 +100,18 @@ BackendWindow* backend::createWindow(const WindowRequest& request)
     return window;
 }
 
-void backend::destroyWindow(BackendWindow& window, bool releaseContext)
+// The GL API has destroyed what it made on the window first.
+void x11::destroyWindow(BackendWindow& base)
 {
+    X11Window& window = x11Window(base);
     Connection& c = *window.connection;
-    // Of a window the server has destroyed, the GLX window may be gone
-    // too: what fails here is only the server saying so.
+    // Of a window the server has destroyed, what fails here is only the
+    // server saying so.
     std::optional<XErrorTrap> trap;
     if (window.xWindowGone || window.glWindowGone)
         trap.emplace(c.display);
-    if (releaseContext)
-        releaseCurrent();
-    if (window.glDrawable)
-        glXDestroyWindow(c.display, window.glDrawable);
     if (!window.xWindowGone)
         XDestroyWindow(c.display, window.xWindow);
-    if (window.glColormap)
-        XFreeColormap(c.display, window.glColormap);
     XFlush(c.display);
     trap.reset();
     {
@@ -123,13 +122,15 @@ void backend::destroyWindow(BackendWindow& window, bool releaseContext)
     closeIfUnused(c);
 }
 
-void backend::resizeWindow(BackendWindow& window, int width, int height)
+void x11::resizeWindow(BackendWindow& base, int width, int height)
 {
+    X11Window& window = x11Window(base);
     XResizeWindow(window.connection->display, window.xWindow, atLeastOne(width), atLeastOne(height));
 }
 
-void backend::showWindow(BackendWindow& window)
+void x11::showWindow(BackendWindow& base)
 {
+    X11Window& window = x11Window(base);
     window.mapExposuresPending = true;
     XMapWindow(window.connection->display, window.xWindow);
 }
@@ -143,11 +144,16 @@ void dropExposuresSoFar(Display* display, ::Window first, ::Window second)
         }
 }
 
-void backend::hideWindow(BackendWindow& window) { XUnmapWindow(window.connection->display, window.xWindow); }
+void x11::hideWindow(BackendWindow& base)
+{
+    X11Window& window = x11Window(base);
+    XUnmapWindow(window.connection->display, window.xWindow);
+}
 
 // Both X windows have the class brush as their background.
-void backend::erase(BackendWindow& window)
+void x11::erase(BackendWindow& base)
 {
+    X11Window& window = x11Window(base);
     XClearArea(window.connection->display, window.glWindow ? window.glWindow : window.xWindow, 0, 0, 0, 0, False);
 }
 

@@ -7,7 +7,7 @@
 // few combinations worth asking for, with the sizes a probe context shows.
 #include "web_platform.h"
 
-#include <cstdio>
+#include "read_back_webgl.h"
 
 namespace winport {
 
@@ -79,7 +79,7 @@ void probe()
     webFormats.probed = true;
     WebGLTraits gl = {};
     if (!winport_web_probe_webgl(&gl)) {
-        std::fprintf(stderr, "winport: %s offers no WebGL\n", backend::nameForMessages().c_str());
+        report("the browser offers no WebGL");
         return;
     }
     webFormats.available = true;
@@ -87,65 +87,73 @@ void probe()
         webFormats.formats[i] = describe(gl, formatRequests[i]);
 }
 
-}  // namespace
-
-int backend::formatCount(BackendWindow&)
+int formatCount(BackendWindow&)
 {
     if (!webFormats.probed)
         probe();
     return webFormats.available ? webFormatCount : 0;
 }
 
-const PixelFormat& backend::describedFormat(BackendWindow&, int index) { return webFormats.formats[index]; }
-
-// Every format is described from the start: nothing is left to tell apart.
-const FormatTraits* backend::toldTraits(BackendWindow&) { return nullptr; }
-
-FormatTraits backend::contenderTraits(BackendWindow&, int index) { return webFormats.formats[index].traits; }
+const PixelFormat& describedFormat(BackendWindow&, int index) { return webFormats.formats[index]; }
 
 // The canvas is the drawable: nothing to make but its size.
-bool backend::createDrawable(BackendWindow& window, int, int width, int height, bool)
+void fitDrawable(BackendWindow& window, int width, int height)
+{
+    winport_web_fit_canvas(pageKey(window), width, height);
+}
+
+bool createDrawable(BackendWindow& window, int, int width, int height, bool)
 {
     fitDrawable(window, width, height);
     return true;
 }
 
-void backend::fitDrawable(BackendWindow& window, int width, int height)
+void releaseCurrent() { winport_web_make_current(0); }
+
+// The canvas goes with its window.
+void destroyDrawable(BackendWindow&, bool releaseContext)
 {
-    winport_web_fit_canvas(reinterpret_cast<std::uintptr_t>(window.handle), width, height);
+    if (releaseContext)
+        releaseCurrent();
 }
 
 // WebGL makes a context on one canvas for good: the DC's window's.
-BackendContext* backend::createContext(BackendWindow& window, int format)
+BackendContext* createContext(BackendWindow& window, int format)
 {
     const FormatRequest& request = formatRequests[format];
-    const auto canvas = reinterpret_cast<std::uintptr_t>(window.handle);
-    const int handle = winport_web_create_context(canvas, request.alpha, request.depth, request.stencil);
+    const int handle = winport_web_create_context(pageKey(window), request.alpha, request.depth, request.stencil);
     if (!handle) {
-        static bool told = false;
-        if (!told)
-            std::fprintf(stderr, "winport: %s gives no WebGL context for pixel format %d\n", nameForMessages().c_str(),
-                         format + 1);
-        told = true;
+        reportOnce(Once::NoGlContext, "the browser gives no WebGL context for pixel format %d", format + 1);
         return nullptr;
     }
-    return new BackendContext{handle, window.handle};
+    auto* context = new WebGLContext{};
+    context->handle = handle;
+    context->window = window.handle;
+    return context;
 }
 
-void backend::deleteContext(BackendContext* context)
+void deleteContext(BackendContext* base)
 {
+    auto* context = static_cast<WebGLContext*>(base);
     winport_web_delete_context(context->handle);
     delete context;
 }
 
 // A context draws only on the canvas it was made on.
-bool backend::makeCurrent(BackendWindow& window, BackendContext& context)
+bool makeCurrent(BackendWindow& window, BackendContext& base)
 {
+    auto& context = static_cast<WebGLContext&>(base);
     return window.handle == context.window && winport_web_make_current(context.handle);
 }
 
-void backend::releaseCurrent() { winport_web_make_current(0); }
+void swapBuffers(BackendWindow&) { winport_web_present(); }
 
-void backend::swapBuffers(BackendWindow&) { winport_web_present(); }
+}  // namespace
+
+// Every format is described from the start: nothing is left to tell apart.
+extern const GlApi webglApi = {
+    formatCount, describedFormat, nullptr,       createDrawable, fitDrawable,   destroyDrawable,
+    createContext, deleteContext, makeCurrent,  releaseCurrent, swapBuffers,   writeDrawingBuffer,
+};
 
 }  // namespace winport

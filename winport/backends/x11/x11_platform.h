@@ -2,7 +2,8 @@
 // the X connections, the windows' X side and the GLX formats.
 #pragma once
 
-#include "backend.h"
+#include "platform.h"
+#include "report.h"
 #include "x11_error_trap.h"
 
 #include <X11/Xlib.h>
@@ -10,6 +11,7 @@
 #include <GL/glx.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace winport {
@@ -28,7 +30,8 @@ namespace winport {
     USE(_NET_WM_PID)          \
     USE(UTF8_STRING)
 
-struct DisplayFormats;  // glx_formats.cpp
+struct DisplayFormats;  // gl/glx
+struct X11Window;
 
 // One per thread that makes windows, as Win32 keeps a window's messages on
 // the thread that made it: the thread reads its own windows' events.
@@ -41,19 +44,21 @@ struct Connection {
 #undef WINPORT_ATOM_MEMBER
     Cursor arrowCursor = 0;
     int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
+    // The GL API's formats of the connection, freed with it.
     DisplayFormats* formats = nullptr;
+    void (*freeFormats)(DisplayFormats* formats) = nullptr;
     // Its windows, under windowsLock(): the error handler looks at them from
     // whichever thread reads an error.
-    std::vector<BackendWindow*> windows;
+    std::vector<X11Window*> windows;
     // GL contexts made on it, which may outlive its thread and its windows.
     int contexts = 0;
     // Its thread has ended: it closes once no window or context is left.
     bool threadEnded = false;
 };
 
-// The calling thread's connection, opened on its first call. On failure
-// writes one line to stderr (once a thread) and returns nullptr.
-Connection* connection();
+// The calling thread's connection, opened on its first call; nullptr with
+// the reason in `whyNot` on that call, nullptr alone on later ones.
+Connection* connection(std::string& whyNot);
 // The calling thread's connection if it is open already; never opens one.
 Connection* existingConnection();
 // The calling thread's connection where it must be open already: a thread
@@ -72,8 +77,7 @@ unsigned maskShift(unsigned long mask);
 
 // ---- Windows and contexts on X (x11_window.cpp, glx_context.cpp) ----
 
-struct BackendWindow {
-    HWND handle;             // the core's window
+struct X11Window : BackendWindow {
     Connection* connection;  // of the thread that made it
     int backgroundGrey;      // of the class brush, -1 for none
     ::Window xWindow;    // top level; its X size is the client area
@@ -89,10 +93,6 @@ struct BackendWindow {
     bool mapExposuresPending;
 };
 
-struct BackendContext {
-    GLXContext context;
-    Connection* connection;  // of the window it was made for
-};
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }
@@ -106,19 +106,28 @@ void dropExposuresSoFar(Display* display, ::Window first, ::Window second);
 // Guards every connection's list of windows.
 std::mutex& windowsLock();
 // The connection's window owning the X window (top level or GL child), or nullptr.
-BackendWindow* windowOfX(Connection& c, ::Window xWindow);
+X11Window* windowOfX(Connection& c, ::Window xWindow);
 // Whether an X resource is one of the windows' (top level, GL child or GLX window).
-bool isWindowResource(const std::vector<BackendWindow*>& windows, XID resource);
+bool isWindowResource(const std::vector<X11Window*>& windows, XID resource);
 
-// ---- GLX formats (glx_formats.cpp) ----
+// ---- The window-system seam on X11, in x11Backend's table ----
 
-// The config and visual of format 0..formatCount()-1 on a connection.
-GLXFBConfig configOf(const Connection& c, int format);
-const XVisualInfo& visualOf(const Connection& c, int format);
-void freeFormats(Connection& c);
-// Held around the GLX calls that set Mesa up: its driver's first call on a
-// connection and the making of a context. Those of two connections at once
-// race inside Mesa.
-std::mutex& glxSetUpLock();
+namespace x11 {
+bool connect(std::string& whyNot);
+void endThread();
+ScreenSize screenSize();
+int largestClientSize();
+std::string nameForMessages();
+BackendWindow* createWindow(const WindowRequest& request);
+void destroyWindow(BackendWindow& window);
+void resizeWindow(BackendWindow& window, int width, int height);
+void showWindow(BackendWindow& window);
+void hideWindow(BackendWindow& window);
+void erase(BackendWindow& window);
+bool readEvents();
+}  // namespace x11
+
+// The window system's own window behind the seam's.
+inline X11Window& x11Window(BackendWindow& window) { return static_cast<X11Window&>(window); }
 
 }  // namespace winport

@@ -64,7 +64,7 @@ bool readNumber(const char* name, long minimum, long& value)
     errno = 0;
     const long number = wellFormed ? std::strtol(text, nullptr, 10) : 0;
     if (!wellFormed || errno == ERANGE || number < minimum) {
-        std::fprintf(stderr, "winport: %s must be a whole number from %ld to %ld, not \"%s\"\n", name, minimum,
+        report("%s must be a whole number from %ld to %ld, not \"%s\"", name, minimum,
                      LONG_MAX, text);
         return false;
     }
@@ -77,7 +77,7 @@ bool readCloseAfter(bool& closeAfter)
     const char* text = std::getenv("TALO_CAPTURE_EXIT");
     const std::string value = text ? text : "";
     if (value != "" && value != "0" && value != "1") {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"%s\"\n", value.c_str());
+        report("TALO_CAPTURE_EXIT must be 0, 1 or empty, not \"%s\"", value.c_str());
         return false;
     }
     closeAfter = value == "1";
@@ -91,19 +91,19 @@ bool checkFolder(const std::string& folder)
 {
     struct stat status;
     if (stat(folder.c_str(), &status) != 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
+        report("TALO_CAPTURE_DIR \"%s\" cannot be used: %s", folder.c_str(),
                      std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        report("TALO_CAPTURE_DIR \"%s\" is not a folder", folder.c_str());
         return false;
     }
     // A name of its own: a link planted under a name we could guess would be followed.
     std::string probe = folder + "/.winport-write-check-XXXXXX";
     const int file = mkstemp(probe.data());
     if (file < 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
+        report("TALO_CAPTURE_DIR \"%s\" is not writable: %s", folder.c_str(),
                      std::strerror(errno));
         return false;
     }
@@ -124,9 +124,9 @@ bool readSettings(CaptureSettings& settings)
         return false;
     // Every frame number up to this one must fit the frame counter.
     if (settings.step > (LONG_MAX - settings.first) / settings.count) {
-        std::fprintf(stderr,
-                     "winport: TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most %ld, "
-                     "not %ld + %ld * %ld\n",
+        report(
+                     "TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most %ld, "
+                     "not %ld + %ld * %ld",
                      LONG_MAX, settings.first, settings.step, settings.count);
         return false;
     }
@@ -149,8 +149,7 @@ std::atomic<long> presentedFrames{0};
 // Carrying on would present frames nobody gets and end with status 0.
 [[noreturn]] void failCapture(long frame, const std::string& reason)
 {
-    std::fprintf(stderr, "winport: cannot capture frame %ld: %s\n", frame, reason.c_str());
-    std::exit(1);
+    endProcess(1, "cannot capture frame %ld: %s", frame, reason.c_str());
 }
 
 void writeFrame(const WindowData& window, long frame)
@@ -162,7 +161,7 @@ void writeFrame(const WindowData& window, long frame)
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
     std::string error;
-    if (!backend::writeFrame(window.clientWidth, window.clientHeight, settings.folder + name, settings.permissions,
+    if (!glApi().writeFrame(window.clientWidth, window.clientHeight, settings.folder + name, settings.permissions,
                              error))
         failCapture(frame, error);
 }

@@ -34,7 +34,7 @@ constexpr long iconicState = 3;
 // A notification may end the window: nothing of it is touched after one.
 void handleEvent(Connection& c, const XEvent& event)
 {
-    BackendWindow* window = windowOfX(c, event.xany.window);
+    X11Window* window = windowOfX(c, event.xany.window);
     if (!window)
         return;
     const HWND handle = window->handle;
@@ -105,7 +105,7 @@ void handleEvent(Connection& c, const XEvent& event)
 
 // The calling thread's windows only, from its own connection. One XPending
 // per empty pass: it reads what the server has sent without waiting.
-bool backend::readEvents()
+bool x11::readEvents()
 {
     Connection* c = existingConnection();
     if (!c || XPending(c->display) <= 0)

@@ -13,21 +13,19 @@ namespace winport {
 
 namespace {
 
-// The closest format, 1-based. Where the backend can tell which formats may
+// The closest format, 1-based. Where the GL API can tell which formats may
 // be it, only those have sizes read; elsewhere every format is described.
 int closestFormat(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request)
 {
-    const int count = backend::formatCount(window);
+    const int count = glApi().formatCount(window);
     std::vector<int> candidates;
     std::vector<FormatTraits> traits;
-    if (const FormatTraits* told = backend::toldTraits(window)) {
-        candidates = contenders(request, told, count);
-        for (int index : candidates)
-            traits.push_back(backend::contenderTraits(window, index));
+    if (glApi().formatCandidates) {
+        glApi().formatCandidates(window, request, candidates, traits);
     } else {
         for (int index = 0; index < count; ++index) {
             candidates.push_back(index);
-            traits.push_back(backend::describedFormat(window, index).traits);
+            traits.push_back(glApi().describedFormat(window, index).traits);
         }
     }
     const int best = chooseFormat(request, traits.data(), static_cast<int>(traits.size()));
@@ -39,7 +37,7 @@ int closestFormat(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request)
 const PixelFormat* numberedFormat(WindowData& window, int number)
 {
     BackendWindow& on = *window.backend;
-    return number >= 1 && number <= backend::formatCount(on) ? &backend::describedFormat(on, number - 1) : nullptr;
+    return number >= 1 && number <= glApi().formatCount(on) ? &glApi().describedFormat(on, number - 1) : nullptr;
 }
 
 }  // namespace winport
@@ -55,16 +53,14 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!backend::formatCount(*window->backend)) {
+    if (!glApi().formatCount(*window->backend)) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
     }
     const int chosen = closestFormat(*window->backend, *request);
     if (!chosen) {
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true))
-            std::fprintf(stderr, "winport: %s offers no pixel format like the one asked for\n",
-                         backend::nameForMessages().c_str());
+        reportOnce(Once::NoCloseFormat, "%s offers no pixel format like the one asked for",
+                   windowSystem().nameForMessages().c_str());
         setError(ERROR_INVALID_PIXEL_FORMAT);
     }
     return chosen;
@@ -75,7 +71,7 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return 0;
-    const int count = backend::formatCount(*window->backend);
+    const int count = glApi().formatCount(*window->backend);
     if (!count) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return 0;
@@ -117,7 +113,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
         return FALSE;
     }
     // Windows sends no WM_PAINT for setting a format.
-    if (!backend::createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
+    if (!glApi().createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
                                  window->visible && !window->iconic)) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;

@@ -1,5 +1,6 @@
-// A captured frame read back from GL and written out as a PNG file.
-#include "backend.h"
+// A captured frame read back from GL's back buffer and written out as a PNG
+// file, for every GL API that can read its back buffer.
+#include "read_back.h"
 
 #include "frame_pixels.h"
 #include "talo_image.h"
@@ -26,7 +27,7 @@ FramePixels pixels;
 // Encodes the picture into the open file `descriptor`, which it closes, and
 // gives the file `permissions`; false with the reason, naming `path`.
 bool writeInto(int descriptor, const std::string& path, int width, int height, const std::uint8_t* rgba,
-               mode_t permissions, std::string& error)
+               unsigned permissions, std::string& error)
 {
     std::FILE* file = fdopen(descriptor, "wb");
     if (!file) {
@@ -37,7 +38,7 @@ bool writeInto(int descriptor, const std::string& path, int width, int height, c
     // glReadPixels leaves the bottom row first: a negative stride says so.
     bool written = talo::image::writePng(file, path, width, height, rgba, -static_cast<std::ptrdiff_t>(width) * 4,
                                          &error);
-    if (written && fchmod(descriptor, permissions) != 0) {
+    if (written && fchmod(descriptor, static_cast<mode_t>(permissions)) != 0) {
         error = path + ": " + std::strerror(errno);
         written = false;
     }
@@ -53,7 +54,7 @@ bool writeInto(int descriptor, const std::string& path, int width, int height, c
 // The file appears only whole: written under a temporary name, then renamed.
 // The temporary is a new file of our own, never one planted there before
 // (nor a link), and only ours to read until it is complete.
-bool backend::writeFrame(int width, int height, const std::string& path, mode_t permissions, std::string& error)
+bool writeBackBuffer(int width, int height, const std::string& path, unsigned permissions, std::string& error)
 {
     // Before the pixels are read: a frame libpng cannot write needs no room.
     if (!talo::image::fitsPng(width, height, &error)) {

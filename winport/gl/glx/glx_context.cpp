@@ -1,9 +1,10 @@
 // GL on GLX: the drawable over a window's client area, contexts, making them
 // current, and presenting.
-#include "x11_platform.h"
+#include "glx_platform.h"
 
-#include <atomic>
-#include <cstdio>
+#include "read_back.h"
+
+#include <optional>
 
 namespace winport {
 
@@ -11,30 +12,22 @@ namespace {
 
 // Whether a trapped error says that another client destroyed one of the
 // window's X resources, which the window system tells no other way in time.
-bool destroyedByAnother(XErrorTrap& trap, const BackendWindow& window)
+bool destroyedByAnother(XErrorTrap& trap, const X11Window& window)
 {
     const XID gone = trap.firstResource();
     return trap.failed() && gone && (gone == window.xWindow || gone == window.glWindow || gone == window.glDrawable);
 }
 
-void tellDestroyed()
-{
-    std::fprintf(stderr, "winport: another client of X display %s destroyed the window\n",
-                 displayNameForMessages());
-}
+void tellDestroyed() { report("another client of X display %s destroyed the window", displayNameForMessages()); }
 
 }  // namespace
 
-// X keeps sizes and positions in 16 bits, up to 32767, but llvmpipe draws on
-// at most GL_MAX_VIEWPORT_DIMS, 16384 (the least texture size of GL 4.1 on):
-// a wider drawable shows a smaller picture, and presenting one of 32767 × 32767
-// overflows Xlib's request. 16384 × 16384 presents (about 2 GB, a second).
-int backend::largestClientSize() { return 16384; }
 
 // The top-level X window keeps its visual; the client area becomes a child
 // window of the format's visual, which GL draws on.
-bool backend::createDrawable(BackendWindow& window, int format, int width, int height, bool onScreen)
+bool glx::createDrawable(BackendWindow& base, int format, int width, int height, bool onScreen)
 {
+    X11Window& window = x11Window(base);
     Connection& c = *window.connection;
     const XVisualInfo& visual = visualOf(c, format);
     XErrorTrap trap(c.display);
@@ -57,8 +50,8 @@ bool backend::createDrawable(BackendWindow& window, int format, int width, int h
         if (destroyedByAnother(trap, window))
             tellDestroyed();
         else
-            std::fprintf(stderr, "winport: X display %s refused the GL window: %s\n", displayNameForMessages(),
-                         trap.failed() ? trap.firstError() : "no GLX window");
+            report("X display %s refused the GL window: %s", displayNameForMessages(),
+                   trap.failed() ? trap.firstError() : "no GLX window");
         XErrorTrap cleanup(c.display);
         if (glDrawable)
             glXDestroyWindow(c.display, glDrawable);
@@ -77,19 +70,40 @@ bool backend::createDrawable(BackendWindow& window, int format, int width, int h
     return true;
 }
 
-void backend::fitDrawable(BackendWindow& window, int width, int height)
+void glx::fitDrawable(BackendWindow& base, int width, int height)
 {
+    X11Window& window = x11Window(base);
     if (window.glWindow)
         XResizeWindow(window.connection->display, window.glWindow, atLeastOne(width), atLeastOne(height));
 }
 
 // GLX contexts are made for a format and may draw on any window of it on
 // the same connection.
-BackendContext* backend::createContext(BackendWindow& window, int format)
+void glx::destroyDrawable(BackendWindow& base, bool releaseContext)
 {
+    X11Window& window = x11Window(base);
+    Connection& c = *window.connection;
+    // Of a window another client destroyed, the GLX window may be gone too:
+    // what fails here is only the server saying so.
+    std::optional<XErrorTrap> trap;
+    if (window.xWindowGone || window.glWindowGone)
+        trap.emplace(c.display);
+    if (releaseContext)
+        releaseCurrent();
+    if (window.glDrawable)
+        glXDestroyWindow(c.display, window.glDrawable);
+    if (window.glColormap)
+        XFreeColormap(c.display, window.glColormap);
+    window.glDrawable = 0;
+    window.glColormap = 0;
+}
+
+BackendContext* glx::createContext(BackendWindow& base, int format)
+{
+    X11Window& window = x11Window(base);
     Connection& c = *window.connection;
     XErrorTrap trap(c.display);
-    const bool rgba = describedFormat(window, format).description.iPixelType == PFD_TYPE_RGBA;
+    const bool rgba = describedFormat(base, format).description.iPixelType == PFD_TYPE_RGBA;
     const int renderType = rgba ? GLX_RGBA_TYPE : GLX_COLOR_INDEX_TYPE;
     GLXContext glx = nullptr;
     {
@@ -99,21 +113,23 @@ BackendContext* backend::createContext(BackendWindow& window, int format)
     if (trap.failed() || !glx) {
         if (glx)
             glXDestroyContext(c.display, glx);
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true))
-            std::fprintf(stderr, "winport: X display %s gives no GL context for pixel format %d\n",
-                         displayNameForMessages(), format + 1);
+        reportOnce(Once::NoGlContext, "X display %s gives no GL context for pixel format %d",
+                   displayNameForMessages(), format + 1);
         return nullptr;
     }
     {
         std::lock_guard<std::mutex> hold(windowsLock());
         ++c.contexts;
     }
-    return new BackendContext{glx, &c};
+    auto* made = new GlxContext{};
+    made->context = glx;
+    made->connection = &c;
+    return made;
 }
 
-void backend::deleteContext(BackendContext* context)
+void glx::deleteContext(BackendContext* base)
 {
+    auto* context = static_cast<GlxContext*>(base);
     Connection& c = *context->connection;
     glXDestroyContext(c.display, context->context);
     delete context;
@@ -124,11 +140,13 @@ void backend::deleteContext(BackendContext* context)
     closeIfUnused(c);
 }
 
-bool backend::makeCurrent(BackendWindow& window, BackendContext& context)
+bool glx::makeCurrent(BackendWindow& base, BackendContext& current)
 {
+    X11Window& window = x11Window(base);
+    auto& context = static_cast<GlxContext&>(current);
     // A GLX context draws only on drawables of its own connection.
     if (context.connection != window.connection) {
-        std::fprintf(stderr, "winport: a GL context made for another thread's windows cannot draw on this one\n");
+        reportOnce(Once::ForeignContext, "a GL context made for another thread's windows cannot draw on this one");
         return false;
     }
     Display* display = window.connection->display;
@@ -139,19 +157,29 @@ bool backend::makeCurrent(BackendWindow& window, BackendContext& context)
     if (destroyedByAnother(trap, window))
         tellDestroyed();
     else
-        std::fprintf(stderr, "winport: X display %s refused to make the GL context current: %s\n",
-                     displayNameForMessages(), trap.failed() ? trap.firstError() : "glXMakeContextCurrent failed");
+        report("X display %s refused to make the GL context current: %s", displayNameForMessages(),
+               trap.failed() ? trap.firstError() : "glXMakeContextCurrent failed");
     return false;
 }
 
 // The display of whatever is current on this thread: several connections
 // may have contexts.
-void backend::releaseCurrent()
+void glx::releaseCurrent()
 {
     if (Display* display = glXGetCurrentDisplay())
         glXMakeContextCurrent(display, None, None, nullptr);
 }
 
-void backend::swapBuffers(BackendWindow& window) { glXSwapBuffers(window.connection->display, window.glDrawable); }
+void glx::swapBuffers(BackendWindow& base)
+{
+    X11Window& window = x11Window(base);
+    glXSwapBuffers(window.connection->display, window.glDrawable);
+}
+
+extern const GlApi glxApi = {
+    glx::formatCount,    glx::describedFormat, glx::formatCandidates, glx::createDrawable,
+    glx::fitDrawable,    glx::destroyDrawable, glx::createContext,    glx::deleteContext,
+    glx::makeCurrent,    glx::releaseCurrent,  glx::swapBuffers,      writeBackBuffer,
+};
 
 }  // namespace winport

@@ -1,0 +1,263 @@
+// The null window system and its null GL: windows, drawables and contexts
+// that are records only, and events a test tells.
+#include "null_backend.h"
+
+#include "platform.h"
+#include "report.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace winport {
+
+namespace {
+
+struct NullWindow : BackendWindow {
+    std::thread::id thread;  // that made it, which reads its events
+    int format = -1;         // of its drawable, once it has one
+};
+
+struct NullContext : BackendContext {
+    int format;
+};
+
+struct Event {
+    enum Kind { Resize, Iconic, Hidden, Exposed, Close, Destroyed } kind;
+    HWND window;
+    int width, height;  // the size, or iconic as 1 or 0
+    RECT area;
+};
+
+// Tests tell and read from any thread.
+std::mutex lock;
+std::vector<std::string> log;
+std::deque<Event> events;
+std::vector<NullWindow*> windows;
+ScreenSize screen = {1280, 1024};
+
+void record(const std::string& call)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    log.push_back(call);
+}
+
+std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+void tell(const Event& event)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back(event);
+}
+
+// ---- The window system ----
+
+bool connect(std::string&) { return true; }
+void endThread() {}
+
+ScreenSize screenSize()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return screen;
+}
+
+// As much as any real window system here holds.
+int largestClientSize() { return 16384; }
+std::string nameForMessages() { return "the null window system"; }
+
+BackendWindow* createWindow(const WindowRequest& request)
+{
+    auto* window = new NullWindow{};
+    window->handle = request.handle;
+    window->thread = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(lock);
+    windows.push_back(window);
+    log.push_back("createWindow " + size(request.clientWidth, request.clientHeight));
+    return window;
+}
+
+void destroyWindow(BackendWindow& base)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    log.push_back("destroyWindow");
+    for (auto at = windows.begin(); at != windows.end(); ++at)
+        if (*at == &base) {
+            windows.erase(at);
+            break;
+        }
+    delete static_cast<NullWindow*>(&base);
+}
+
+void resizeWindow(BackendWindow&, int width, int height) { record("resizeWindow " + size(width, height)); }
+void showWindow(BackendWindow&) { record("showWindow"); }
+void hideWindow(BackendWindow&) { record("hideWindow"); }
+void erase(BackendWindow&) { record("erase"); }
+
+// The calling thread's windows' events, one at a time: a notification may
+// destroy its window, or tell of another.
+bool readEvents()
+{
+    bool any = false;
+    for (;;) {
+        Event event = {};
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            auto next = events.begin();
+            for (; next != events.end(); ++next) {
+                bool ours = false;
+                for (const NullWindow* window : windows)
+                    ours = ours || (window->handle == next->window && window->thread == std::this_thread::get_id());
+                if (ours)
+                    break;
+            }
+            if (next == events.end())
+                return any;
+            event = *next;
+            events.erase(next);
+        }
+        any = true;
+        switch (event.kind) {
+        case Event::Resize:
+            notifyResized(event.window, event.width, event.height);
+            break;
+        case Event::Iconic:
+            notifyIconic(event.window, event.width != 0);
+            break;
+        case Event::Hidden:
+            notifyHidden(event.window);
+            break;
+        case Event::Exposed:
+            notifyExposed(event.window, event.area);
+            break;
+        case Event::Close:
+            notifyCloseRequested(event.window);
+            break;
+        case Event::Destroyed:
+            notifyDestroyed(event.window);
+            break;
+        }
+    }
+}
+
+const WindowSystem nullWindowSystem = {
+    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
+    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
+};
+
+// ---- The null GL: two formats, as a window system with GL has ----
+
+PixelFormat describe(bool depth)
+{
+    FormatTraits traits;
+    traits.rgba = true;
+    traits.doubleBuffer = true;
+    traits.colorBits = 32;
+    traits.redBits = traits.greenBits = traits.blueBits = traits.alphaBits = 8;
+    traits.depthBits = depth ? 24 : 0;
+    traits.stencilBits = depth ? 8 : 0;
+    PIXELFORMATDESCRIPTOR d = {};
+    d.nSize = sizeof d;
+    d.nVersion = 1;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    d.iPixelType = PFD_TYPE_RGBA;
+    d.cColorBits = 32;
+    d.cRedBits = d.cGreenBits = d.cBlueBits = d.cAlphaBits = 8;
+    d.cRedShift = 16;
+    d.cGreenShift = 8;
+    d.cAlphaShift = 24;
+    d.cDepthBits = static_cast<BYTE>(traits.depthBits);
+    d.cStencilBits = static_cast<BYTE>(traits.stencilBits);
+    d.iLayerType = PFD_MAIN_PLANE;
+    return {d, traits};
+}
+
+const PixelFormat nullFormats[] = {describe(true), describe(false)};
+
+int formatCount(BackendWindow&) { return 2; }
+const PixelFormat& describedFormat(BackendWindow&, int index) { return nullFormats[index]; }
+
+bool createDrawable(BackendWindow& window, int format, int width, int height, bool)
+{
+    static_cast<NullWindow&>(window).format = format;
+    record("createDrawable " + std::to_string(format + 1) + " " + size(width, height));
+    return true;
+}
+
+void fitDrawable(BackendWindow& window, int width, int height)
+{
+    if (static_cast<NullWindow&>(window).format >= 0)
+        record("fitDrawable " + size(width, height));
+}
+
+void destroyDrawable(BackendWindow&, bool releaseContext)
+{
+    record(releaseContext ? "destroyDrawable, releasing the context" : "destroyDrawable");
+}
+
+BackendContext* createContext(BackendWindow&, int format)
+{
+    record("createContext " + std::to_string(format + 1));
+    auto* context = new NullContext{};
+    context->format = format;
+    return context;
+}
+
+void deleteContext(BackendContext* context)
+{
+    record("deleteContext");
+    delete static_cast<NullContext*>(context);
+}
+
+bool makeCurrent(BackendWindow&, BackendContext&)
+{
+    record("makeCurrent");
+    return true;
+}
+
+void releaseCurrent() { record("releaseCurrent"); }
+void swapBuffers(BackendWindow&) { record("swapBuffers"); }
+
+bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
+{
+    error = path + ": the null window system draws nothing to capture";
+    return false;
+}
+
+const GlApi nullGlApi = {
+    formatCount, describedFormat, nullptr,     createDrawable, fitDrawable, destroyDrawable,
+    createContext, deleteContext, makeCurrent, releaseCurrent, swapBuffers, writeFrame,
+};
+
+}  // namespace
+
+extern const Backend nullBackend = {"null", &nullWindowSystem, &nullGlApi, false};
+
+namespace null {
+
+std::vector<std::string> calls()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return log;
+}
+
+void clearCalls()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    log.clear();
+}
+
+void setScreenSize(int width, int height)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    screen = {width, height};
+}
+
+void resize(HWND window, int width, int height) { tell({Event::Resize, window, width, height, {}}); }
+void iconify(HWND window, bool iconic) { tell({Event::Iconic, window, iconic ? 1 : 0, 0, {}}); }
+void hide(HWND window) { tell({Event::Hidden, window, 0, 0, {}}); }
+void expose(HWND window, const RECT& area) { tell({Event::Exposed, window, 0, 0, area}); }
+void requestClose(HWND window) { tell({Event::Close, window, 0, 0, {}}); }
+void destroyByAnotherClient(HWND window) { tell({Event::Destroyed, window, 0, 0, {}}); }
+
+}  // namespace null
+}  // namespace winport

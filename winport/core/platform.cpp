@@ -1,0 +1,88 @@
+// The backend the layer runs on: chosen once, when the first window is made,
+// from those built for this system.
+#include "internal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace winport {
+
+namespace {
+
+const Backend* chosen = nullptr;
+
+const Backend* named(const char* name)
+{
+    for (const Backend* const* backend = availableBackends; *backend; ++backend)
+        if (std::strcmp((*backend)->name, name) == 0)
+            return *backend;
+    return nullptr;
+}
+
+std::string acceptedNames()
+{
+    std::string names;
+    for (const Backend* const* backend = availableBackends; *backend; ++backend)
+        names += std::string(names.empty() ? "" : ", ") + (*backend)->name;
+    return names;
+}
+
+// WINPORT_BACKEND's, or the first that answers, automatic ones in order.
+void choose()
+{
+    const char* forced = std::getenv("WINPORT_BACKEND");
+    std::string reasons;
+    auto tryOne = [&](const Backend& backend) {
+        std::string whyNot;
+        if (backend.windows->connect(whyNot)) {
+            chosen = &backend;
+            return true;
+        }
+        reasons += (reasons.empty() ? "" : "; ") + whyNot;
+        return false;
+    };
+    if (forced && *forced) {
+        const Backend* backend = named(forced);
+        if (!backend) {
+            report("WINPORT_BACKEND must be one of %s, not \"%s\"", acceptedNames().c_str(), forced);
+            return;
+        }
+        tryOne(*backend);
+    } else {
+        for (const Backend* const* backend = availableBackends; *backend && !chosen; ++backend)
+            if ((*backend)->automatic)
+                tryOne(**backend);
+    }
+    if (!chosen)
+        report("no window system: %s", reasons.c_str());
+}
+
+}  // namespace
+
+const Backend* platform() { return chosen; }
+
+bool connectPlatform()
+{
+    static std::once_flag once;
+    bool first = false;
+    std::call_once(once, [&] {
+        first = true;
+        choose();
+    });
+    if (!chosen)
+        return false;
+    if (first)
+        return true;
+    // Each later thread opens its own connection to the chosen window system.
+    std::string whyNot;
+    if (chosen->windows->connect(whyNot))
+        return true;
+    // Once a thread: connect keeps failing for it without a word.
+    if (!whyNot.empty())
+        report("%s", whyNot.c_str());
+    return false;
+}
+
+}  // namespace winport

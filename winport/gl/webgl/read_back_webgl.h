@@ -1,0 +1,11 @@
+// The frame capture of WebGL, which reads its drawing buffer.
+#pragma once
+
+#include <string>
+
+namespace winport {
+
+// The GL seam's writeFrame: the drawing buffer handed to the page as a PNG.
+bool writeDrawingBuffer(int width, int height, const std::string& path, unsigned permissions, std::string& error);
+
+}  // namespace winport
