@@ -9,8 +9,12 @@ namespace talo::test {
 
 void keepOffScreen(HWND window)
 {
+    // Without an X window (the null backend) there is no screen to keep off.
     Display* display = winport::testing::display();
-    XCompositeRedirectWindow(display, winport::testing::xWindowOf(window), CompositeRedirectAutomatic);
+    const ::Window xWindow = winport::testing::xWindowOf(window);
+    if (!display || !xWindow)
+        return;
+    XCompositeRedirectWindow(display, xWindow, CompositeRedirectAutomatic);
     XSync(display, False);
 }
 

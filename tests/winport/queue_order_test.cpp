@@ -2,7 +2,7 @@
 // which never wait there.
 #include "winport_fixture.h"
 
-#include "xwin_client.h"
+#include "window_system_driver.h"
 
 #include <vector>
 
@@ -13,7 +13,7 @@ TEST_F(Winport, QueueGivesPostedMessagesThenQuitThenWindowManagerThenPaint)
 {
     HWND window = createShown();
     // The close request of the window manager, waiting in the queue first.
-    xwin({"close", xId()});
+    windowSystem().close(window);
     MSG msg;
     ASSERT_TRUE(waitFor("close request in the queue", [&] {
         return PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) != FALSE;

@@ -1,12 +1,14 @@
 // Windows on several threads, as Win32 keeps them: a window belongs to the
 // thread that made it, gets its messages there (sent ones included), may be
-// destroyed only there, and goes when that thread ends.
+// destroyed only there, and goes when that thread ends. On every backend:
+// each thread reads only its own windows' events.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "test_window.h"
+#include "window_system_driver.h"
 #include "winport_testing.h"
 
 #include <GL/gl.h>
@@ -105,7 +107,9 @@ class Threads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+        if (!talo::test::windowSystem().isNull()) {
+            ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+        }
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = recordingProc;
@@ -187,18 +191,8 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "it was hidden";
     EXPECT_EQ(showMessages, 1);
 
-    // The window manager's close, through a connection of the test's own.
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XEvent close = {};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = winport::testing::xWindowOf(window);
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
-    XSync(display, False);
-    XCloseDisplay(display);
+    // The window manager's close, told by another client.
+    talo::test::windowSystem().close(window);
 
     const auto deadline = Clock::now() + bound;
     MSG msg;
@@ -256,17 +250,21 @@ TEST_F(Threads, AThreadsWindowsGoWhenItEnds)
         }
     });
     maker.join();
+    for (HWND window : windows) {
+        ASSERT_NE(window, nullptr);
+        SetLastError(0);
+        EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    }
+    if (talo::test::windowSystem().isNull())
+        return;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     auto* previous = XSetErrorHandler(countXErrors);
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        ASSERT_NE(windows[i], nullptr);
-        SetLastError(0);
-        EXPECT_FALSE(PostMessageW(windows[i], WM_USER, 0, 0));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    for (::Window xWindow : xWindows) {
         XWindowAttributes attributes;
         xErrors = 0;
-        XGetWindowAttributes(display, xWindows[i], &attributes);
+        XGetWindowAttributes(display, xWindow, &attributes);
         XSync(display, False);
         EXPECT_EQ(xErrors, 1) << "the X window is gone too";
     }

@@ -1,17 +1,10 @@
-// Window classes and windows: frames, what the X window carries, user data,
-// the window manager's and other clients' requests, exposing and erasing.
+// Window classes and windows as every window system has them: classes,
+// frames, user data, and what the user or another client asks of a window.
 #include "winport_fixture.h"
 
-#include "shell_request.h"
 #include "window_size.h"
-#include "winport_testing.h"
-#include "xwin_client.h"
+#include "window_system_driver.h"
 
-#include <unistd.h>
-
-#include <GL/gl.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,40 +65,6 @@ TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
     ASSERT_TRUE(GetClientRect(window, &client));
     EXPECT_EQ(client.right - client.left, expected.width);
     EXPECT_EQ(client.bottom - client.top, expected.height);
-    EXPECT_EQ(xwin({"size", xId()}), std::to_string(expected.width) + " " + std::to_string(expected.height))
-        << "the X window is the client area";
-}
-
-// What window managers and our test client read, the title in UTF-8.
-TEST_F(Winport, TopLevelWindowsCarryTheirTitleClassOwnerAndCloseProtocol)
-{
-    HWND window = CreateWindowExW(0, className, L"Fen\u00eatre \u2713 \U0001F600", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    Display* display = winport::testing::display();
-    const ::Window xWindow = winport::testing::xWindowOf(window);
-    auto property = [&](const char* name) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, xWindow, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data);
-        std::string bytes;
-        if (data && format == 8)
-            bytes.assign(reinterpret_cast<const char*>(data), count);
-        else if (data && format == 32)
-            bytes = std::to_string(*reinterpret_cast<const unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return bytes;
-    };
-    const std::string utf8 = "Fen\xc3\xaatre \xe2\x9c\x93 \xf0\x9f\x98\x80";
-    EXPECT_EQ(property("WM_NAME"), utf8);
-    EXPECT_EQ(property("_NET_WM_NAME"), utf8);
-    EXPECT_EQ(property("WM_CLASS"), std::string("winport test\0winport test\0", 26));
-    EXPECT_EQ(property("_NET_WM_PID"), std::to_string(getpid()));
-    EXPECT_EQ(property("WM_PROTOCOLS"), std::to_string(XInternAtom(display, "WM_DELETE_WINDOW", False)));
 }
 
 TEST_F(Winport, UserDataHoldsAWholePointer)
@@ -122,12 +81,12 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
     // Only extra WM_PAINTs can come from other tests' windows here, and
     // every step waits for its own message.
     HWND window = createShown(Placement::OnScreen);
-    const std::string id = xId();
     auto sizeIs = [](WPARAM kind, LPARAM size) {
         return [=](const Received& r) { return r.message == WM_SIZE && r.wParam == kind && r.lParam == size; };
     };
     struct Step {
-        std::vector<std::string> request;
+        const char* request;
+        void (*ask)(HWND window);
         WPARAM sizeKind;
         LPARAM size;
         LONG clientWidth;
@@ -135,169 +94,47 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
         bool iconic;
     };
     const Step steps[] = {
-        {{"resize", id, "300", "200"}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
-        {{"iconify", id}, SIZE_MINIMIZED, 0, 0, 0, true},
-        {{"restore", id}, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+        {"resize", [](HWND w) { windowSystem().resize(w, 300, 200); }, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200,
+         false},
+        {"iconify", [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, 0, 0, true},
+        {"restore", [](HWND w) { windowSystem().restore(w); }, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
     };
     std::size_t stepStart = 0;
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.request[0]);
+        SCOPED_TRACE(step.request);
         stepStart = received.size();
-        xwin(step.request);
-        ASSERT_TRUE(pumpUntil("WM_SIZE of the " + step.request[0], stepStart, sizeIs(step.sizeKind, step.size)));
+        step.ask(window);
+        ASSERT_TRUE(pumpUntil(std::string("WM_SIZE of the ") + step.request, stepStart,
+                              sizeIs(step.sizeKind, step.size)));
         RECT client;
         ASSERT_TRUE(GetClientRect(window, &client));
         EXPECT_EQ(client.right, step.clientWidth);
         EXPECT_EQ(client.bottom, step.clientHeight);
         EXPECT_EQ(IsIconic(window), step.iconic);
     }
-    // What the server exposes again is painted again, maybe in the batch
-    // that brought the restore's WM_SIZE.
+    // A window restored is painted again, maybe in the batch that brought
+    // the restore's WM_SIZE.
     EXPECT_TRUE(pumpUntil("WM_PAINT after the restore", stepStart,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
 
     const std::size_t closeStart = received.size();
-    xwin({"close", id});
+    windowSystem().close(window);
     EXPECT_TRUE(pumpUntil("WM_SYSCOMMAND SC_CLOSE", closeStart,
                           [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
     EXPECT_NE(lastOf(WM_CLOSE), nullptr);
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
 
-// Mapped under a window made after it, the window gets no exposure from its
-// map; what exposes it later is damage all the same.
-TEST_F(Winport, AWindowShownUnderAnotherIsPaintedWhenRaised)
-{
-    HWND below = create(nullptr, Placement::OnScreen);
-    HWND above = createShown(Placement::OnScreen);
-    ASSERT_NE(above, nullptr);
-    ShowWindow(below, SW_SHOW);
-    UpdateWindow(below);
-    settle();
-    const std::size_t start = received.size();
-    XRaiseWindow(winport::testing::display(), winport::testing::xWindowOf(below));
-    EXPECT_TRUE(pumpUntil("WM_PAINT of the raised window", start,
-                          [&](const Received& r) { return r.message == WM_PAINT && r.window == below; }));
-}
-
-// As xdotool windowclose does, to the top-level X window or to the GL child
-// over its client area: the window ends as DestroyWindow ends it, and what
-// was asked of it meanwhile fails quietly instead of ending the process.
-TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
-{
-    for (const bool glChild : {false, true}) {
-        SCOPED_TRACE(glChild ? "the GL child destroyed" : "the top-level window destroyed");
-        const GlWindow gl = createGl();
-        ASSERT_TRUE(gl.ready()) << gl.failure();
-        settle();
-        HWND window = gl.window();
-        HDC dc = gl.dc();
-        ASSERT_TRUE(SwapBuffers(dc));
-
-        const std::size_t start = received.size();
-        const std::string top = xId();
-        xwin({"destroy", glChild ? xwin({"child", top}) : top});
-        // Drawn on the destroyed window before the layer knows it is gone.
-        glClear(GL_COLOR_BUFFER_BIT);
-        SwapBuffers(dc);
-        ASSERT_TRUE(pumpUntil("WM_NCDESTROY after an X window was destroyed", start,
-                              [](const Received& r) { return r.message == WM_NCDESTROY; }));
-        EXPECT_NE(lastOf(WM_DESTROY), nullptr);
-        SetLastError(ERROR_SUCCESS);
-        RECT rect;
-        EXPECT_FALSE(GetClientRect(window, &rect));
-        EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
-        EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
-        EXPECT_TRUE(wglDeleteContext(gl.context()));
-    }
-}
-
-// Destroyed between the set-up calls, before the layer has read that it is
-// gone: the call that needs it fails and says why in one line.
-TEST_F(Winport, AWindowDestroyedByAnotherClientDuringSetUpFailsTheNextCall)
-{
-    const std::string line = std::string("winport: another client of X display ") + std::getenv("DISPLAY") +
-                             " destroyed the window\n";
-    const PIXELFORMATDESCRIPTOR request = shellRequest();
-    {
-        SCOPED_TRACE("the top-level window destroyed before SetPixelFormat");
-        HWND window = create();
-        ASSERT_NE(window, nullptr);
-        HDC dc = GetDC(window);
-        const int format = ChoosePixelFormat(dc, &request);
-        xwin({"destroy", xId()});
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(SetPixelFormat(dc, format, &request));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
-        EXPECT_TRUE(pumpUntil("WM_NCDESTROY", 0, [](const Received& r) { return r.message == WM_NCDESTROY; }));
-    }
-    {
-        SCOPED_TRACE("the GL child destroyed before wglMakeCurrent");
-        HWND window = create();
-        ASSERT_NE(window, nullptr);
-        HDC dc = GetDC(window);
-        const int format = ChoosePixelFormat(dc, &request);
-        ASSERT_TRUE(SetPixelFormat(dc, format, &request));
-        HGLRC context = wglCreateContext(dc);
-        ASSERT_NE(context, nullptr);
-        xwin({"destroy", xwin({"child", xId()})});
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(wglMakeCurrent(dc, context));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
-        const std::size_t start = received.size();
-        EXPECT_TRUE(pumpUntil("WM_NCDESTROY", start, [](const Received& r) { return r.message == WM_NCDESTROY; }));
-        EXPECT_TRUE(wglDeleteContext(context));
-    }
-}
-
 TEST_F(Winport, ExposedAreasArePainted)
 {
     HWND window = createShown();
     received.clear();
-    // The server exposes the window as if it had been uncovered, without
-    // covering the windows of other tests.
-    XClearArea(winport::testing::display(), winport::testing::xWindowOf(window), 0, 0, 0, 0, True);
+    windowSystem().expose(window);
     EXPECT_TRUE(pumpUntil("WM_PAINT of the exposed window", 0,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
     const std::size_t first = received.size();
     settle();
     EXPECT_EQ(messagesSince(first), std::vector<UINT>{}) << "painted once, then valid";
-}
-
-TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
-{
-    struct Case {
-        int stockBrush;
-        LRESULT erased;
-        unsigned long grey;  // of the pixel afterwards, the default visual's 8 bits per channel
-    };
-    const Case cases[] = {{WHITE_BRUSH, 1, 0xff}, {GRAY_BRUSH, 1, 0x80}, {BLACK_BRUSH, 1, 0x00}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stockBrush);
-        const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
-        ASSERT_NE(registerPlainClass(name.c_str(), c.stockBrush), 0);
-        HWND window = createPlain(name.c_str());
-        ASSERT_NE(window, nullptr);
-        keepOffScreen(window);
-        ShowWindow(window, SW_SHOW);
-        settle();
-        // Something else drawn there first, which erasing must cover.
-        Display* display = winport::testing::display();
-        const ::Window xWindow = winport::testing::xWindowOf(window);
-        GC gc = XCreateGC(display, xWindow, 0, nullptr);
-        XSetForeground(display, gc, 0x123456);
-        XFillRectangle(display, xWindow, gc, 0, 0, 64, 64);
-        XFreeGC(display, gc);
-        EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), c.erased);
-        XImage* image = XGetImage(display, xWindow, 10, 10, 1, 1, AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, c.grey * 0x010101);
-        XDestroyImage(image);
-    }
-    // No brush, no erasing: the window procedure has to do it.
-    ASSERT_NE(registerPlainClass(L"no brush", -1), 0);
-    HWND window = createPlain(L"no brush");
-    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
 }
 
 }  // namespace

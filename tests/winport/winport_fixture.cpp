@@ -2,6 +2,7 @@
 
 #include "shell_request.h"
 #include "window_size.h"
+#include "window_system_driver.h"
 #include "winport_testing.h"
 #include "xwin_client.h"
 
@@ -31,7 +32,9 @@ Winport::~Winport() { running = nullptr; }
 
 void Winport::SetUp()
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+    if (!windowSystem().isNull()) {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
+    }
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -49,8 +52,7 @@ void Winport::TearDown()
     // Those destroyed already fail quietly.
     for (HWND window : windowsMade)
         DestroyWindow(window);
-    if (winport::testing::display())
-        settle();
+    settle();
     // A class a case unregistered itself is gone already.
     for (const std::wstring& name : classesMade)
         UnregisterClassW(name.c_str(), GetModuleHandleW(nullptr));
@@ -134,7 +136,7 @@ GlWindow Winport::createGl()
 
 void Winport::settle()
 {
-    XSync(winport::testing::display(), False);
+    windowSystem().settle();
     pump();
 }
 

@@ -137,6 +137,8 @@ void setIconic(WindowData& window, bool iconic)
         validate(window);
         sendToProc(window, WM_SIZE, SIZE_MINIMIZED, 0);
     } else {
+        // Windows paints a restored window whole, whatever its window system exposes.
+        invalidate(window, nullptr, true);
         sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
     }
 }
