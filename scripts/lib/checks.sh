@@ -16,7 +16,9 @@ test_sanitized() {
   cmake -S "$root" --preset sanitize -B "$build" >/dev/null || die "cmake configure failed (sanitizer build)"
   cmake --build "$build" -j "$(nproc)" || die "build failed (sanitizer build)"
   start_xvfb
-  export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=86
+  # A malloc too large for the heap returns null, as glibc's does, for the
+  # capture to refuse the frame.
+  export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=86:allocator_may_return_null=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86
   # A report of the suppressions used would add lines to the stderr the tests read.
   export LSAN_OPTIONS=suppressions=$root/$LEAK_SUPPRESSIONS:print_suppressions=0
