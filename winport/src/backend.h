@@ -134,6 +134,10 @@ void swapBuffers(BackendWindow& window);
 
 // ---- Frame capture ----
 
+// Whether captured frames can go into `folder`, and the permissions a frame's file gets there (those of a plain
+// create under the umask, read once, here); false after one line on stderr.
+bool checkCaptureFolder(const std::string& folder, mode_t& permissions);
+
 // Writes the current context's back buffer, width × height, to a PNG at `path`, whole or not at all, with
 // `permissions` (those of a plain create under the umask); false with the reason in `error`.
 bool writeFrame(int width, int height, const std::string& path, mode_t permissions, std::string& error);
