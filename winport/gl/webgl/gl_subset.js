@@ -110,7 +110,7 @@ mergeInto(LibraryManager.library, {
         // GL 1.1's least depths.
         modelView: winportGL.stack(32), projection: winportGL.stack(2),
         vertex: winportGL.clientArray(), colour: winportGL.clientArray(),
-        colourArrayOn: false, error: 0,
+        colourArrayOn: false, error: 0, madeCurrent: false,
       };
       context.matrix = context.modelView;
       var handle = winportGL.contexts.indexOf(null, 1);
@@ -127,11 +127,16 @@ mergeInto(LibraryManager.library, {
       context.gl.deleteProgram(context.program);
     },
 
-    // 0 makes no context current.
+    // 0 makes no context current. As in GL, the viewport is the whole
+    // drawing buffer when the context is first made current.
     makeCurrent: function(handle) {
       var context = handle ? winportGL.contexts[handle] : null;
       if (handle && !context) return 0;
       winportGL.current = context;
+      if (context && !context.madeCurrent) {
+        context.madeCurrent = true;
+        context.gl.viewport(0, 0, context.gl.drawingBufferWidth, context.gl.drawingBufferHeight);
+      }
       return 1;
     },
 
