@@ -81,10 +81,7 @@ void makeCurrent(const Window& window)
 float atX(int x) { return (2.0f * static_cast<float>(x) + 1.0f) / clientWidth - 1.0f; }
 float atY(int y) { return (2.0f * static_cast<float>(y) + 1.0f) / clientHeight - 1.0f; }
 
-void report(const char* what)
-{
-    std::printf("%s 0x%04X\n", what, glGetError());
-}
+void report(const char* what) { std::printf("%s 0x%04X\n", what, glGetError()); }
 
 // Positions here, their colours at the far end of a block of 4 MiB.
 float farPositions[] = {atX(10), atY(10), atX(20), atY(10)};
