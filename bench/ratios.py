@@ -29,8 +29,8 @@ ADDED_ALLOCATIONS_AT_MOST = 0.05
 STARTUP_AT_MOST = 1.10
 # Resident and private dirty memory beyond the bare loop's, in MiB.
 ADDED_MEMORY_AT_MOST_MIB = 1.0
-# The page's index.html, .js and .wasm together, uncompressed.
-PAGE_BYTES_AT_MOST = 300_000
+# The page's index.html, .js and .wasm together, uncompressed: 128 KiB.
+PAGE_BYTES_AT_MOST = 128 * 1024
 # Navigation to the first presented frame, over the bare WebGL page's.
 WEB_FIRST_FRAME_AT_MOST = 1.5
 # The frame's CPU work as WebAssembly under Node, over the native build's.
@@ -131,7 +131,7 @@ def startup_rows(line):
 def web_weight_rows(html, js, wasm):
     html, js, wasm = int(html), int(js), int(wasm)
     total = html + js + wasm
-    return [row("page weight", f"{total} bytes", "", f"≤ {PAGE_BYTES_AT_MOST // 1000} kB", total <= PAGE_BYTES_AT_MOST,
+    return [row("page weight", f"{total} bytes", "", f"≤ {PAGE_BYTES_AT_MOST // 1024} KiB", total <= PAGE_BYTES_AT_MOST,
                 f"index.html {html}, talo_demo.js {js}, talo_demo.wasm {wasm} bytes, uncompressed")]
 
 

@@ -11,6 +11,8 @@ function(talo_add_web_page target page)
   # A page, not a Node program. The loop's end comes asynchronously, so the
   # shell starts main itself and ends the runtime with its status. -g0: the
   # page weighs what its code does, whatever the build type's debug info.
+  # No file system: the capture's frames go to the page (the programs under
+  # Node, which read real files, keep theirs).
   #
   # Asyncify instruments every function that may reach a wait, any indirect
   # call counting as one. These runtime functions call nothing of a program
@@ -25,9 +27,10 @@ function(talo_add_web_page target page)
   string(JOIN "," never_waiting ${never_waiting})
   target_link_options(${target} PRIVATE
     "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
-    -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=[ccall]" -g0
+    -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 "-sEXPORTED_RUNTIME_METHODS=[ccall]" -g0
     "-sASYNCIFY_REMOVE=[${never_waiting}]")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
+    ${WINPORT_GL_WEBGL_LIBRARY})
   set(TALO_PAGE_TITLE ${target})
   set(TALO_PAGE_SCRIPT ${target}.js)
   configure_file(${WINPORT_WEB_PAGE_TEMPLATE} ${folder}/${page}.html @ONLY)

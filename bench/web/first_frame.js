@@ -2,7 +2,9 @@
 // bench/web/bare.html, in turn in the same Chromium, each load in a fresh
 // browser context (nothing cached) and timed the same way inside the page:
 // performance.now(), counted from the navigation's start, when
-// window.talo.framesPresented first becomes 1.
+// window.talo.framesPresented first becomes 1. The page says it in its
+// console: the driver waits for that message without evaluating anything in
+// the page, which would take the page's time while it loads.
 //   node bench/web/first_frame.js PAGE_FOLDER [PAIRS]
 // PAGE_FOLDER holds the demo's index.html. Prints "DEMO_MS BARE_MS" a pair,
 // which of the two goes first alternating from pair to pair.
@@ -11,9 +13,10 @@
 const support = require('../../tests/web/support');
 
 // Put before the page's scripts: whichever object becomes window.talo gets a
-// framesPresented that notes the time of the first frame.
+// framesPresented that tells the time of the first frame in the console.
 function watchFirstFrame() {
     let talo;
+    let told = false;
     const watch = (object) => {
         let presented = object.framesPresented || 0;
         Object.defineProperty(object, 'framesPresented', {
@@ -21,8 +24,10 @@ function watchFirstFrame() {
             enumerable: true,
             get: () => presented,
             set: (count) => {
-                if (presented < 1 && count >= 1 && window.taloFirstFrame === undefined)
-                    window.taloFirstFrame = performance.now();
+                if (presented < 1 && count >= 1 && !told) {
+                    told = true;
+                    console.log(`talo-first-frame ${performance.now()}`);
+                }
                 presented = count;
             },
         });
@@ -43,10 +48,12 @@ async function firstFrameMs(browser, url) {
     try {
         const page = await context.newPage();
         await page.addInitScript(watchFirstFrame);
+        const told = page.waitForEvent('console', {
+            predicate: (message) => message.text().startsWith('talo-first-frame '), timeout: 20000,
+        });
         await page.goto(url, { waitUntil: 'commit', timeout: 20000 });
-        await page.waitForFunction(() => window.taloFirstFrame !== undefined, undefined, { timeout: 20000, polling: 20 })
-            .catch(() => support.fail(`${url} presented no frame within 20 s`));
-        return await page.evaluate(() => window.taloFirstFrame);
+        const message = await told.catch(() => support.fail(`${url} presented no frame within 20 s`));
+        return Number(message.text().split(' ')[1]);
     } finally {
         await context.close();
     }

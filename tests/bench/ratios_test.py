@@ -77,10 +77,10 @@ class PairedRows(Files):
 
 
 class WebRows(Files):
-    def test_page_weight_counts_all_three_files_against_300_kb(self):
-        (row,) = cells(ratios.web_weight_rows("1000", "99000", "200000"))
-        self.assertEqual(row[1:5], ["300000 bytes", "", "≤ 300 kB", "yes"])
-        (heavier,) = cells(ratios.web_weight_rows("1001", "99000", "200000"))
+    def test_page_weight_counts_all_three_files_against_128_kib(self):
+        (row,) = cells(ratios.web_weight_rows("1072", "50000", "80000"))
+        self.assertEqual(row[1:5], ["131072 bytes", "", "≤ 128 KiB", "yes"])
+        (heavier,) = cells(ratios.web_weight_rows("1073", "50000", "80000"))
         self.assertEqual(heavier[4], "no")
 
     def test_first_frame_is_the_median_of_pair_ratios(self):

@@ -130,21 +130,32 @@ async function waitInPage(page, what, seconds, predicate, argument) {
 }
 
 // Opens a page of the folder in a fresh browser, logging its console and
-// errors to our stdout, and runs the test body with it. The whole test has
-// one deadline; the browser and the server go whatever happens.
+// errors to our stdout, and runs the test body with it; a warning or an
+// error in the browser's console, or an uncaught exception, fails the test
+// after it (the program's own lines go to #console, not there). The whole
+// test has one deadline; the browser and the server go whatever happens.
 async function withPage(options, body) {
     const deadline = setTimeout(() => fail(`the test did not end within ${TEST_DEADLINE_MS / 1000} s`), TEST_DEADLINE_MS);
     deadline.unref();
     const server = await serveFolder(options.folder || pageFolder());
     const browser = await launchBrowser(options.browserArgs);
+    const complaints = [];
     try {
         const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
-        page.on('console', (message) => process.stdout.write(`console: ${message.text()}\n`));
-        page.on('pageerror', (error) => process.stdout.write(`page error: ${error.message}\n`));
+        page.on('console', (message) => {
+            process.stdout.write(`console: ${message.text()}\n`);
+            if (message.type() === 'warning' || message.type() === 'error')
+                complaints.push(`console ${message.type()}: ${message.text()}`);
+        });
+        page.on('pageerror', (error) => {
+            process.stdout.write(`page error: ${error.message}\n`);
+            complaints.push(`page error: ${error.message}`);
+        });
         if (options.initScript) await page.addInitScript(options.initScript);
         const url = server.url + options.page;
         await page.goto(url, { timeout: 20000 });
         await body(page, url);
+        if (complaints.length) fail(`${options.page}: ${complaints.join('; ')}`);
     } finally {
         await browser.close().catch(() => {});
         server.close();
@@ -251,9 +262,7 @@ function checkPicture(checker, file, first, last, projection) {
         execFileSync(process.execPath, args, { encoding: 'utf8', timeout: 20000, stdio: ['ignore', 'pipe', 'pipe'] });
         return null;
     } catch (error) {
-        // Its stderr holds the GL emulation's start-up warnings beside any error.
-        const errors = (error.stderr || '').split('\n').filter((line) => line && !line.startsWith('WARNING: using emscripten'));
-        return [(error.stdout || '').trim(), ...errors].filter(Boolean).join('\n') || error.message;
+        return [(error.stdout || '').trim(), (error.stderr || '').trim()].filter(Boolean).join('\n') || error.message;
     }
 }
 

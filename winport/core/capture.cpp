@@ -22,15 +22,13 @@
 // the window system is lost.
 #include "internal.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -45,7 +43,7 @@ struct CaptureSettings {
     long step = 1;
     long count = 1;
     bool closeAfter = false;
-    mode_t permissions = 0666;  // of a file made by a plain create
+    unsigned permissions = 0666;  // of a file made by a plain create, as the backend says
 };
 
 // The variable as a number of at least `minimum` into `value`, which keeps
@@ -84,34 +82,6 @@ bool readCloseAfter(bool& closeAfter)
     return true;
 }
 
-// A file made and removed again is the sure test: access() lets root through
-// a folder that takes no files (/proc). A full disk still takes the empty
-// file; its first frame then fails.
-bool checkFolder(const std::string& folder)
-{
-    struct stat status;
-    if (stat(folder.c_str(), &status) != 0) {
-        report("TALO_CAPTURE_DIR \"%s\" cannot be used: %s", folder.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        report("TALO_CAPTURE_DIR \"%s\" is not a folder", folder.c_str());
-        return false;
-    }
-    // A name of its own: a link planted under a name we could guess would be followed.
-    std::string probe = folder + "/.winport-write-check-XXXXXX";
-    const int file = mkstemp(probe.data());
-    if (file < 0) {
-        report("TALO_CAPTURE_DIR \"%s\" is not writable: %s", folder.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    close(file);
-    unlink(probe.c_str());
-    return true;
-}
-
 // The settings in `settings`; false after one line on stderr when one is bad.
 bool readSettings(CaptureSettings& settings)
 {
@@ -130,13 +100,9 @@ bool readSettings(CaptureSettings& settings)
                      LONG_MAX, settings.first, settings.step, settings.count);
         return false;
     }
-    if (!checkFolder(settings.folder))
+    // Where the frames go is the backend's: a folder of files, or the page.
+    if (!glApi().checkCaptureFolder(settings.folder, settings.permissions))
         return false;
-    // Read once, here: setting it back is no race while the layer runs no
-    // thread of its own yet.
-    const mode_t umaskBits = umask(0);
-    umask(umaskBits);
-    settings.permissions = 0666 & ~umaskBits;
     settings.enabled = true;
     return true;
 }

@@ -304,13 +304,13 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // Before the display: a program whose frames cannot be captured shows no window.
-    if (!captureSettingsUsable()) {
-        setError(ERROR_BAD_ENVIRONMENT);
-        return nullptr;
-    }
     if (!connectPlatform()) {
         setError(ERROR_DEVICE_NOT_CONNECTED);
+        return nullptr;
+    }
+    // Before any window: a program whose frames cannot be captured shows none.
+    if (!captureSettingsUsable()) {
+        setError(ERROR_BAD_ENVIRONMENT);
         return nullptr;
     }
     // Its queue is set before another thread can find it and post.

@@ -3,6 +3,7 @@
 #include "null_backend.h"
 
 #include "platform.h"
+#include "read_back.h"
 #include "report.h"
 
 #include <deque>
@@ -144,7 +145,8 @@ const WindowSystem nullWindowSystem = {
     destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
 };
 
-// ---- The null GL: two formats, as a window system with GL has ----
+// ---- The null GL: two formats, as a window system with GL has, and the
+// capture's folder checked as the native file system's ----
 
 PixelFormat describe(bool depth)
 {
@@ -225,7 +227,7 @@ bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
 
 const GlApi nullGlApi = {
     formatCount, describedFormat, nullptr,     createDrawable, fitDrawable, destroyDrawable,
-    createContext, deleteContext, makeCurrent, releaseCurrent, swapBuffers, writeFrame,
+    createContext, deleteContext, makeCurrent, releaseCurrent, swapBuffers, checkFrameFolder, writeFrame,
 };
 
 }  // namespace

@@ -1,34 +1,55 @@
 // The page's side of the web backend (web_platform.h declares the entries):
 // window elements with a title bar, close and minimise buttons and a canvas
 // as the client area; what happens to them kept as events until readEvents
-// asks; WebGL contexts under the legacy GL emulation; presenting on the
-// browser's animation frames; and captured frames as PNG files.
+// asks; WebGL contexts of the GL subset (winport/gl/webgl); presenting on
+// the browser's animation frames; and captured frames as PNG pictures.
+
+// The one hook into Emscripten's internals, keepOneWaitBuffer below, is
+// written for Asyncify's runtime as 3.1.6 has it, which no documented
+// setting reaches.
+if (EMSCRIPTEN_VERSION != '3.1.6') {
+  error('winport/src/web_page.js hooks the Asyncify runtime of Emscripten 3.1.6 (keepOneWaitBuffer), not ' +
+        EMSCRIPTEN_VERSION + "'s: check that hook against this version's src/library_async.js");
+}
+
 mergeInto(LibraryManager.library, {
-  $winportWeb__deps: ['$Asyncify', 'malloc'],
-  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
+  $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer(); winportWeb.makeProbe();',
   $winportWeb: {
     // By the core's window handle: {element, canvas, shown, minimised, iconic}.
     windows: {},
-    // By Emscripten's context handle: {canvas, lost}, its canvas and the listener for its loss.
+    // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
     contexts: {},
     // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
     events: [],
     pageHidden: false,
     listening: false,
-    // When the program last let the browser run (performance.now()).
+    // When the program last let the browser run (performance.now()); 0
+    // until it first looks for events: it runs on to its first frame.
     lastYield: 0,
     // Resumes the program that waits for a frame; null while it runs.
     wake: null,
-    emulationReady: false,
     captureCanvas: null,
     // The probe's canvas and context while no window has taken them over:
-    // {canvas, gl, alpha, depth, stencil}.
+    // {canvas, gl, alpha, depth, stencil}; null without WebGL.
     probe: null,
 
     // WebGL's attributes for a context with these buffers, the probe's and every window's.
     contextAttributes: function(alpha, depth, stencil) {
       return {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
               preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
+    },
+
+    // The probe, made as the script starts, its program compiling meanwhile
+    // for the window that takes it over; the program reads it later, as it
+    // would have made it.
+    makeProbe: function() {
+      if (typeof document != 'object') return;
+      var canvas = document.createElement('canvas');
+      var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
+      if (!gl) return;
+      winportGL.prepareAhead(gl);
+      winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
     },
 
     // The window's canvas becomes the probe's, whose context has the buffers
@@ -82,7 +103,9 @@ mergeInto(LibraryManager.library, {
     // Asyncify's runtime takes a buffer for the unwound stack from malloc at
     // every wait and frees it on resuming: once a frame. One wait is all
     // there ever is, so one buffer made at the first wait serves them all;
-    // sleep keeps the runtime from freeing it.
+    // resuming, the runtime is made to forget it (free(0) does nothing)
+    // rather than free it. Emscripten 3.1.6's internals (allocateData,
+    // currData, handleSleep), checked at the top of this file.
     waitBuffer: 0,
     keepOneWaitBuffer: function() {
       Asyncify.allocateData = function() {
@@ -92,50 +115,16 @@ mergeInto(LibraryManager.library, {
         Asyncify.setDataRewindFunc(winportWeb.waitBuffer);
         return winportWeb.waitBuffer;
       };
-    },
-
-    // The emulation links a shader program for every set of client arrays,
-    // though its program reads the colour from an attribute either way, the
-    // array's or glColor's constant, and each draw sets which: the sets with
-    // and without the colour array share one program, a link fewer before
-    // the first frame. A change between the two makes the next draw set up
-    // its attributes in full, as a change of program would.
-    shareColourRenderer: function() {
-      var getRenderer = GLImmediate.getRenderer;
-      var hadColourArray = null;
-      GLImmediate.getRenderer = function() {
-        // Enabling or disabling an array drops the renderer at hand.
-        if (GLImmediate.currentRenderer) return GLImmediate.currentRenderer;
-        var live = GLImmediate.liveClientAttributes;
-        var colour = -1;
-        for (var i = 0; i < live.length; ++i) {
-          if (live[i].name == GLImmediate.COLOR) colour = i;
-        }
-        if ((colour >= 0) !== hadColourArray) {
-          hadColourArray = colour >= 0;
-          GLImmediate.matricesModified = true;
-        }
-        if (colour < 0) return getRenderer();
-        // Left out of the lookup, without allocating: the last array takes
-        // its place meanwhile, and both go back where they were.
-        var attribute = live[colour];
-        var last = live.pop();
-        if (colour < live.length) live[colour] = last;
-        try {
-          return getRenderer();
-        } finally {
-          if (colour < live.length) live.push(live[colour]);
-          live[colour] = attribute;
-        }
+      var handleSleep = Asyncify.handleSleep;
+      Asyncify.handleSleep = function(startAsync) {
+        if (Asyncify.state == Asyncify.State.Rewinding) Asyncify.currData = 0;
+        return handleSleep(startAsync);
       };
     },
 
     // Lets the browser run and resumes the program by `next`, which is
     // requestAnimationFrame or a timer.
     sleep: function(next) {
-      // Resuming, the runtime frees its buffer and forgets it: the buffer
-      // stays ours, and forgetting it is all that is needed.
-      if (Asyncify.state == Asyncify.State.Rewinding) Asyncify.currData = 0;
       Asyncify.handleSleep(function(wakeUp) {
         var resume = function() {
           if (winportWeb.wake !== resume) return;
@@ -269,23 +258,21 @@ mergeInto(LibraryManager.library, {
   // alpha, depth and stencil does; that program's window takes it over.
   winport_web_probe_webgl__deps: ['$winportWeb'],
   winport_web_probe_webgl: function(traits) {
-    if (typeof document != 'object') return 0;
-    var canvas = document.createElement('canvas');
-    var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
-    if (!gl) return 0;
+    var probe = winportWeb.probe;
+    if (!probe) return 0;
+    var gl = probe.gl;
     var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
     for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
-    winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
     return 1;
   },
 
-  winport_web_create_context__deps: ['$winportWeb', '$GL'],
+  winport_web_create_context__deps: ['$winportWeb'],
   winport_web_create_context: function(handle, alpha, depth, stencil) {
     var win = winportWeb.windows[handle];
     winportWeb.adoptProbe(win, alpha, depth, stencil);
     var canvas = win.canvas;
     // On the probe's canvas this is the probe's context, with these attributes already.
-    var context = GL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
+    var context = winportGL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
     if (!context) return 0;
     var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
     canvas.addEventListener('webglcontextlost', lost);
@@ -293,28 +280,18 @@ mergeInto(LibraryManager.library, {
     return context;
   },
 
-  winport_web_delete_context__deps: ['$winportWeb', '$GL'],
+  winport_web_delete_context__deps: ['$winportWeb'],
   winport_web_delete_context: function(context) {
     // Losing a context the program has let go of is nothing to it.
     var made = winportWeb.contexts[context];
     made.canvas.removeEventListener('webglcontextlost', made.lost);
     delete winportWeb.contexts[context];
-    GL.deleteContext(context);
+    winportGL.deleteContext(context);
   },
 
-  // Through the setup, as the emulation's own entries: it brings GLImmediate in first.
-  winport_web_make_current__deps: ['$winportWeb', '$GL', '$GLImmediateSetup'],
+  winport_web_make_current__deps: ['$winportWeb'],
   winport_web_make_current: function(context) {
-    if (!GL.makeContextCurrent(context)) return 0;
-    // The emulation sets up its fixed-function state only for a context made
-    // through the browser library, unless told once a context is current.
-    if (context && !winportWeb.emulationReady) {
-      winportWeb.emulationReady = true;
-      Module.useWebGL = true;
-      GLImmediate.init();
-      winportWeb.shareColourRenderer();
-    }
-    return 1;
+    return winportGL.makeCurrent(context);
   },
 
   winport_web_present__deps: ['$winportWeb'],
@@ -331,12 +308,15 @@ mergeInto(LibraryManager.library, {
   // milliseconds it lets the browser run once.
   winport_web_yield__deps: ['$winportWeb'],
   winport_web_yield: function() {
-    if (Asyncify.state == Asyncify.State.Normal && performance.now() - winportWeb.lastYield < 16) return;
+    if (Asyncify.state == Asyncify.State.Normal) {
+      if (!winportWeb.lastYield) winportWeb.lastYield = performance.now();
+      if (performance.now() - winportWeb.lastYield < 16) return;
+    }
     winportWeb.sleep(function(resume) { setTimeout(resume, 0); });
   },
 
-  winport_web_write_png__deps: ['$winportWeb', '$FS', '$PATH'],
-  winport_web_write_png: function(rows, width, height, path) {
+  winport_web_keep_png__deps: ['$winportWeb'],
+  winport_web_keep_png: function(rows, width, height, name) {
     var canvas = winportWeb.captureCanvas || (winportWeb.captureCanvas = document.createElement('canvas'));
     canvas.width = width;
     canvas.height = height;
@@ -351,22 +331,8 @@ mergeInto(LibraryManager.library, {
     for (var alpha = 3; alpha < image.data.length; alpha += 4) image.data[alpha] = 255;
     context.putImageData(image, 0, 0);
     var url = canvas.toDataURL('image/png');
-    if (url.indexOf('data:image/png;base64,') != 0) return -1;
-    var file = UTF8ToString(path);
-    var partial = file + '.partial';
-    try {
-      var text = atob(url.slice(url.indexOf(',') + 1));
-      var bytes = new Uint8Array(text.length);
-      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      // Whole or not at all, as on a disk: written aside, then renamed.
-      FS.writeFile(partial, bytes);
-      FS.rename(partial, file);
-    } catch (e) {
-      if (!(e instanceof FS.ErrnoError)) throw e;
-      try { FS.unlink(partial); } catch (ignored) {}
-      return e.errno;
-    }
-    winportWeb.page().frames[PATH.basename(file)] = url;
-    return 0;
+    if (url.indexOf('data:image/png;base64,') != 0) return 0;
+    winportWeb.page().frames[UTF8ToString(name)] = url;
+    return 1;
   },
 });

@@ -1,7 +1,7 @@
 // The web backend's own state and the page's side of it: each window is an
 // element of the page drawn as a window (title bar, close and minimise
-// buttons, the canvas as its client area), and GL is WebGL 1 under
-// Emscripten's legacy GL emulation. The page's side is JavaScript
+// buttons, the canvas as its client area), and GL is the OpenGL subset on
+// WebGL 1 (winport/gl/webgl). The page's side is JavaScript
 // (web_page.js); these are its entries, and the window's handle names it there.
 #pragma once
 
@@ -18,7 +18,7 @@ extern const GlApi webglApi;
 inline std::uintptr_t pageKey(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 
 struct WebGLContext : BackendContext {
-    int handle;   // Emscripten's handle of the WebGL context
+    int handle;   // the GL subset's handle of the WebGL context
     HWND window;  // whose canvas it draws on
 };
 
@@ -78,8 +78,7 @@ bool winport_web_probe_webgl(winport::WebGLTraits* traits);
 // A WebGL 1 context on the window's canvas; 0 when refused.
 int winport_web_create_context(std::uintptr_t handle, bool alpha, bool depth, bool stencil);
 void winport_web_delete_context(int context);
-// Makes the context current (0: none), setting up the fixed-function
-// emulation the first time a context is current.
+// Makes the context current (0: none).
 bool winport_web_make_current(int context);
 
 // ---- Presenting and yielding (web_page.js; Asyncify imports) ----
@@ -92,9 +91,7 @@ void winport_web_yield(void);
 
 // ---- Frame capture (web_page.js) ----
 
-// Encodes width × height RGBA rows, bottom row first, as a PNG and writes it
-// to `path`, also keeping it in the page under its file name. 0 when done,
-// the file system's errno when the file could not be written, -1 when the
-// browser could not encode the picture.
-int winport_web_write_png(const std::uint8_t* rows, int width, int height, const char* path);
+// Encodes width × height RGBA rows, bottom row first, as a PNG and keeps it in
+// the page under the file name `name`; false when the browser could not encode it.
+bool winport_web_keep_png(const std::uint8_t* rows, int width, int height, const char* name);
 }

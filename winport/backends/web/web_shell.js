@@ -2,8 +2,9 @@
 // with --pre-js): window.talo for whoever drives the page, the program's
 // output as lines of #console, the capture settings from the query string,
 // and the program's run from its start to its exit status in #status.
-//   ?capture=1&first=N&step=N&count=N&exit=0|1   TALO_CAPTURE_DIR (a folder
-//   in memory) and TALO_CAPTURE_FIRST, _STEP, _COUNT, _EXIT, as the layer reads them
+//   ?capture=1&first=N&step=N&count=N&exit=0|1   TALO_CAPTURE_DIR (the page's
+//   own folder: frames go to window.talo.frames) and TALO_CAPTURE_FIRST,
+//   _STEP, _COUNT, _EXIT, as the layer reads them
 var talo = {state: 'loading', exitStatus: null, lines: [], framesPresented: 0, frames: {}};
 window['talo'] = talo;
 Module['talo'] = talo;
@@ -13,16 +14,8 @@ function taloShowState(text) {
   if (status) status.textContent = text;
 }
 
-// The GL emulation's notices of itself are Emscripten's, not the program's:
-// they go to the browser's console only.
-var taloEmulationNotice = /^WARNING: using emscripten GL /;
-
 function taloOutput(kind) {
   return function(text) {
-    if (taloEmulationNotice.test(text)) {
-      console.warn(text);
-      return;
-    }
     talo.lines.push(text);
     var shown = document.getElementById('console');
     if (!shown) return;
@@ -70,7 +63,6 @@ Module['preRun'] = [function() {
   var query = taloQueryValues();
   var capture = query.get('capture');
   if (capture === undefined || capture === '0') return;
-  FS.mkdir('/capture');
   ENV['TALO_CAPTURE_DIR'] = '/capture';
   // Passed on as they are: the layer says which is wrong.
   for (var name in taloCaptureSettings) {

@@ -179,7 +179,8 @@ void glx::swapBuffers(BackendWindow& base)
 extern const GlApi glxApi = {
     glx::formatCount,    glx::describedFormat, glx::formatCandidates, glx::createDrawable,
     glx::fitDrawable,    glx::destroyDrawable, glx::createContext,    glx::deleteContext,
-    glx::makeCurrent,    glx::releaseCurrent,  glx::swapBuffers,      writeBackBuffer,
+    glx::makeCurrent,    glx::releaseCurrent,  glx::swapBuffers,      checkFrameFolder,
+    writeBackBuffer,
 };
 
 }  // namespace winport

@@ -3,6 +3,7 @@
 #include "read_back.h"
 
 #include "frame_pixels.h"
+#include "report.h"
 #include "talo_image.h"
 
 #include <GL/gl.h>
@@ -49,7 +50,46 @@ bool writeInto(int descriptor, const std::string& path, int width, int height, c
     return written;
 }
 
+// A file made and removed again is the sure test: access() lets root through
+// a folder that takes no files (/proc). A full disk still takes the empty
+// file; its first frame then fails.
+bool checkFolder(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        return false;
+    }
+    // A name of its own: a link planted under a name we could guess would be followed.
+    std::string probe = folder + "/.winport-write-check-XXXXXX";
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    close(file);
+    unlink(probe.c_str());
+    return true;
+}
+
 }  // namespace
+
+bool checkFrameFolder(const std::string& folder, unsigned& permissions)
+{
+    if (!checkFolder(folder))
+        return false;
+    // Setting it back is no race while the layer runs no thread of its own yet.
+    const mode_t umaskBits = umask(0);
+    umask(umaskBits);
+    permissions = 0666 & ~umaskBits;
+    return true;
+}
 
 // The file appears only whole: written under a temporary name, then renamed.
 // The temporary is a new file of our own, never one planted there before

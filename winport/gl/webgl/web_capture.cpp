@@ -1,15 +1,14 @@
 // A captured frame read back from WebGL and handed to the page, which
-// encodes it as a PNG with the browser's own encoder, writes the file and
-// keeps it for whoever drives the page.
+// encodes it as a PNG with the browser's own encoder and keeps it under its
+// file name for whoever drives the page. The folder is the page's own: there
+// is no file system to check or to write.
 #include "read_back_webgl.h"
 
 #include "frame_pixels.h"
 #include "web_platform.h"
-
-#include <GL/gl.h>
+#include "webgl_gl.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace winport {
 
@@ -17,20 +16,25 @@ namespace {
 FramePixels pixels;
 }  // namespace
 
-// The page's file system is its own memory, which nothing else reaches:
-// nobody can plant a file there, and permissions protect nothing.
+bool acceptPageFolder(const std::string&, unsigned& permissions)
+{
+    permissions = 0666;
+    return true;
+}
+
 bool writeDrawingBuffer(int width, int height, const std::string& path, unsigned, std::string& error)
 {
     std::uint8_t* rows = pixels.reserve(width, height, error);
     if (!rows)
         return false;
-    // WebGL reads the drawing buffer, which holds this frame until the page
-    // shows it; rows of RGBA bytes need no other alignment than the default.
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
-    const int failure = winport_web_write_png(rows, width, height, path.c_str());
-    if (failure == 0)
+    // WebGL reads the drawing buffer, which holds this frame until the page shows it.
+    if (!winport_webgl_read_pixels(width, height, rows)) {
+        error = path + ": no GL context is current";
+        return false;
+    }
+    if (winport_web_keep_png(rows, width, height, path.substr(path.rfind('/') + 1).c_str()))
         return true;
-    error = path + ": " + (failure > 0 ? std::strerror(failure) : "the browser could not encode it as a PNG");
+    error = path + ": the browser could not encode it as a PNG";
     return false;
 }
 
