@@ -64,23 +64,24 @@ struct Window {
     bool shown = false;
 };
 
-const xdg_wm_base_listener shellListener = {
-    [](void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }};
+void ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+const xdg_wm_base_listener shellListener = {ping};
 
-const wl_registry_listener registryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-        Window& window = *static_cast<Window*>(data);
-        if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !window.compositor) {
-            window.compositor =
-                static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
-        } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !window.shell) {
-            window.shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
-            xdg_wm_base_add_listener(window.shell, &shellListener, nullptr);
-        }
-    },
-    [](void*, wl_registry*, uint32_t) {}};
+void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+{
+    Window& window = *static_cast<Window*>(data);
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !window.compositor) {
+        window.compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !window.shell) {
+        window.shell = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(window.shell, &shellListener, nullptr);
+    }
+}
+void globalRemoved(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener registryListener = {global, globalRemoved};
 
-const xdg_surface_listener surfaceListener = {[](void* data, xdg_surface* surface, uint32_t serial) {
+void surfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
+{
     Window& window = *static_cast<Window*>(data);
     xdg_surface_ack_configure(surface, serial);
     window.configured = true;
@@ -92,24 +93,25 @@ const xdg_surface_listener surfaceListener = {[](void* data, xdg_surface* surfac
         std::printf("configure %d %d\n", window.width, window.height);
         std::fflush(stdout);
     }
-}};
+}
+const xdg_surface_listener surfaceListener = {surfaceConfigured};
 
-const xdg_toplevel_listener toplevelListener = {
-    [](void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-        Window& window = *static_cast<Window*>(data);
-        window.pendingWidth = width;
-        window.pendingHeight = height;
-    },
-    [](void* data, xdg_toplevel*) { static_cast<Window*>(data)->closed = true; },
-    // Version 4 and 5 events, which version 1 does not get.
-    nullptr,
-    nullptr};
+void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
+{
+    Window& window = *static_cast<Window*>(data);
+    window.pendingWidth = width;
+    window.pendingHeight = height;
+}
+void toplevelClosed(void* data, xdg_toplevel*) { static_cast<Window*>(data)->closed = true; }
+// Version 4 and 5 events, which version 1 does not get.
+const xdg_toplevel_listener toplevelListener = {toplevelConfigured, toplevelClosed, nullptr, nullptr};
 
-const wl_callback_listener shownListener = {
-    [](void* data, wl_callback* callback, uint32_t) {
-        static_cast<Window*>(data)->shown = true;
-        wl_callback_destroy(callback);
-    }};
+void frameShown(void* data, wl_callback* callback, uint32_t)
+{
+    static_cast<Window*>(data)->shown = true;
+    wl_callback_destroy(callback);
+}
+const wl_callback_listener shownListener = {frameShown};
 
 // Reads and dispatches what the compositor has sent, waiting up to
 // timeoutMs for it; false when the connection is lost (errno says why).
@@ -263,7 +265,9 @@ int main(int argc, char** argv)
     eglDestroyContext(egl, context);
     eglDestroySurface(egl, drawable);
     wl_egl_window_destroy(native);
-    eglTerminate(egl);
+    // No eglTerminate: it unloads Mesa's driver and leaves blocks of it that
+    // LeakSanitizer reports with no name to suppress them by; the end of the
+    // process frees them anyway.
     xdg_toplevel_destroy(toplevel);
     xdg_surface_destroy(shellSurface);
     wl_surface_destroy(surface);

@@ -30,6 +30,16 @@ BUILD_PACKAGES=(
   python3
 )
 
+# The Wayland clients' build (wayland-scanner comes with libwayland-dev) and
+# their tests on a headless weston of their own, with the tests' weston module
+# (libweston-10-dev) and Xwayland; libdecor and its cairo plugin draw the
+# windows' title bars, which weston leaves to its clients.
+WAYLAND_PACKAGES=(
+  libwayland-dev wayland-protocols libwayland-egl1 libegl-dev
+  weston libweston-10-dev xwayland
+  libdecor-0-dev libdecor-0-plugin-1-cairo
+)
+
 # The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64 googletest

@@ -89,6 +89,17 @@ std::string lastLine(const std::string& path)
     return last;
 }
 
+void global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
+{
+    if (std::strcmp(interface, "xdg_wm_base") == 0)
+        *static_cast<bool*>(data) = true;
+}
+void globalRemoved(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener registryListener = {global, globalRemoved};
+
+void synced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener syncListener = {synced};
+
 // Whether the compositor on the socket announces xdg_wm_base within the
 // time: then its shell is loaded and it serves windows.
 bool announcesWindows(const std::string& socketPath, Clock::time_point deadline)
@@ -99,30 +110,23 @@ bool announcesWindows(const std::string& socketPath, Clock::time_point deadline)
     bool found = false;
     bool done = false;
     wl_registry* registry = wl_display_get_registry(display);
-    static const wl_registry_listener registryListener = {
-        [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-            if (std::strcmp(interface, "xdg_wm_base") == 0)
-                *static_cast<bool*>(data) = true;
-        },
-        [](void*, wl_registry*, uint32_t) {}};
     wl_registry_add_listener(registry, &registryListener, &found);
     wl_callback* sync = wl_display_sync(display);
-    static const wl_callback_listener syncListener = {
-        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
     wl_callback_add_listener(sync, &syncListener, &done);
     // A bounded wl_display_roundtrip.
-    while (!done) {
-        while (wl_display_prepare_read(display) != 0)
-            if (wl_display_dispatch_pending(display) < 0)
-                break;
+    bool lost = false;
+    while (!done && !lost) {
+        if (wl_display_prepare_read(display) != 0) {
+            lost = wl_display_dispatch_pending(display) < 0;
+            continue;
+        }
         wl_display_flush(display);
         pollfd ready{wl_display_get_fd(display), POLLIN, 0};
         if (poll(&ready, 1, millisecondsUntil(deadline)) <= 0) {
             wl_display_cancel_read(display);
             break;
         }
-        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
-            break;
+        lost = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
     }
     if (!done)
         found = false;
@@ -184,8 +188,8 @@ Weston::Weston(const WestonOptions& options)
     }
     // Weston's own clients and the backend's choice look at these.
     std::vector<std::string> variables = environmentWith({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"}, set);
-    const int error =
-        posix_spawnp(&weston, "weston", &actions, nullptr, pointers(argv).data(), pointers(variables).data());
+    const int error = posix_spawnp(&weston, "weston", &actions, nullptr, pointers(argv).data(),
+                                   pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
     if (module >= 0)
         close(module);
@@ -202,7 +206,8 @@ Weston::Weston(const WestonOptions& options)
         if (waitpid(weston, &status, WNOHANG) == weston) {
             weston = -1;
             const std::string reason = lastLine(logPath);
-            ADD_FAILURE() << "weston ended as it started: " << (reason.empty() ? lastLine(folder + "/weston.out") : reason);
+            ADD_FAILURE() << "weston ended as it started: "
+                          << (reason.empty() ? lastLine(folder + "/weston.out") : reason);
             return;
         }
         if (access(socketPath.c_str(), F_OK) == 0 && announcesWindows(socketPath, deadline))
@@ -304,10 +309,11 @@ const std::string& Weston::startXwayland()
     posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1]);
     posix_spawn_file_actions_addopen(&actions, 1, (folder + "/xwayland.out").c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> variables =
-        environmentWith({"WAYLAND_SOCKET", "DISPLAY"}, {"WAYLAND_DISPLAY=" + socketName, "XDG_RUNTIME_DIR=" + folder});
-    const int error =
-        posix_spawnp(&xwayland, "Xwayland", &actions, nullptr, pointers(argv).data(), pointers(variables).data());
+    std::vector<std::string> variables = environmentWith({"WAYLAND_SOCKET", "DISPLAY"},
+                                                         {"WAYLAND_DISPLAY=" + socketName,
+                                                          "XDG_RUNTIME_DIR=" + folder});
+    const int error = posix_spawnp(&xwayland, "Xwayland", &actions, nullptr, pointers(argv).data(),
+                                   pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (error != 0) {

@@ -98,8 +98,7 @@ TEST(BareWaylandLoop, FailsWithOneLineWithoutACompositor)
     const Finished run = runToEnd({bare}, environment, waitSeconds);
     ASSERT_TRUE(run.status);
     EXPECT_EQ(*run.status, 1);
-    EXPECT_EQ(run.errors.rfind("frame_rate_bare_wayland: cannot connect to a Wayland compositor", 0), 0u)
-        << run.errors;
+    EXPECT_EQ(run.errors.rfind("frame_rate_bare_wayland: cannot connect to a Wayland compositor", 0), 0u) << run.errors;
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
 }
 
@@ -113,8 +112,7 @@ TEST(BareWaylandLoop, EndsWithOneLineWhenTheCompositorGoes)
     const std::optional<int> status = loop.wait(waitSeconds);
     ASSERT_TRUE(status) << "the loop kept running without its compositor";
     EXPECT_EQ(*status, 1);
-    EXPECT_NE(loop.errors().find("frame_rate_bare_wayland: lost the compositor"), std::string::npos)
-        << loop.errors();
+    EXPECT_NE(loop.errors().find("frame_rate_bare_wayland: lost the compositor"), std::string::npos) << loop.errors();
 }
 
 TEST(WestonControl, ResizesMovesAndClosesTheWindow)
