@@ -1,6 +1,7 @@
 // Preloaded (LD_PRELOAD) into a program to measure its frame rate and its
 // heap allocations per frame, the same way whatever the program: it counts
-// the calls of glXSwapBuffers, and the heap counter linked in beside it
+// the calls of glXSwapBuffers (and of eglSwapBuffers in a build with
+// Wayland), and the heap counter linked in beside it
 // counts the allocations.
 //
 // TALO_FRAME_SECONDS  how long to measure, after the first 100 frames (default 3)
@@ -9,6 +10,10 @@
 #include "heap_counter.h"
 
 #include "next_swap.h"
+
+#ifdef TALO_FRAME_COUNTER_EGL
+#include <EGL/egl.h>
+#endif
 
 #include <unistd.h>
 
@@ -67,5 +72,16 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     nextGlXSwapBuffers(display, drawable);
     countFrame();
 }
+
+#ifdef TALO_FRAME_COUNTER_EGL
+EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
+{
+    using Swap = EGLBoolean (*)(EGLDisplay, EGLSurface);
+    static const Swap next = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "eglSwapBuffers"));
+    const EGLBoolean swapped = next(display, surface);
+    countFrame();
+    return swapped;
+}
+#endif
 
 }  // extern "C"

@@ -30,6 +30,16 @@ BUILD_PACKAGES=(
   python3
 )
 
+# The Wayland clients' build (wayland-scanner comes with libwayland-dev) and
+# their tests on a headless weston of their own, with the tests' weston module
+# (libweston-10-dev) and Xwayland; libdecor and its cairo plugin draw the
+# windows' title bars, which weston leaves to its clients.
+WAYLAND_PACKAGES=(
+  libwayland-dev wayland-protocols libwayland-egl1 libegl-dev
+  weston libweston-10-dev xwayland
+  libdecor-0-dev libdecor-0-plugin-1-cairo
+)
+
 # The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64 googletest
@@ -106,4 +116,36 @@ stop_xvfb() {
   kill "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
+}
+
+# Starts a headless weston with the GL renderer in a runtime folder of its own
+# (mode 700, as weston requires), without the shell's fade-in, animations and
+# lock; exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and WESTON_PID for the
+# programs run on it. The caller stops it with stop_weston (in its EXIT trap).
+start_weston() {
+  command -v weston >/dev/null || die "weston is not installed (scripts/test installs it)"
+  local folder socket=wayland-talo waited
+  folder=$(mktemp -d) || die "cannot make a runtime folder for weston"
+  printf '[core]\nidle-time=0\n[shell]\nstartup-animation=none\nanimation=none\nclose-animation=none\n' \
+    >"$folder/weston.ini"
+  env -u WAYLAND_DISPLAY -u DISPLAY XDG_RUNTIME_DIR="$folder" weston --backend=headless-backend.so \
+    --socket="$socket" --width=1024 --height=768 --use-gl --idle-time=0 \
+    --config="$folder/weston.ini" --log="$folder/weston.log" </dev/null >/dev/null 2>&1 &
+  WESTON_PID=$!
+  WESTON_FOLDER=$folder
+  for ((waited = 0; waited < 400; waited++)); do
+    [ -S "$folder/$socket" ] && break
+    kill -0 "$WESTON_PID" 2>/dev/null || die "weston ended as it started: $(tail -n 1 "$folder/weston.log" 2>/dev/null)"
+    sleep 0.05
+  done
+  [ -S "$folder/$socket" ] || { stop_weston; die "weston made no socket within 20 s"; }
+  export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$folder WESTON_PID
+}
+
+stop_weston() {
+  [ -n "${WESTON_PID:-}" ] || return 0
+  kill "$WESTON_PID" 2>/dev/null || true
+  wait "$WESTON_PID" 2>/dev/null || true
+  rm -rf "$WESTON_FOLDER"
+  WESTON_PID=""
 }
