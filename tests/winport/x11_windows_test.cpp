@@ -2,6 +2,7 @@
 // other clients that destroy them.
 #include "winport_fixture.h"
 
+#include "report.h"
 #include "shell_request.h"
 #include "window_size.h"
 #include "winport_testing.h"
@@ -106,12 +107,15 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
     }
 }
 
+std::vector<std::string> told;
+void tell(const char* line) { told.emplace_back(line); }
+
 // Destroyed between the set-up calls, before the layer has read that it is
 // gone: the call that needs it fails and says why in one line.
 TEST_F(Winport, AWindowDestroyedByAnotherClientDuringSetUpFailsTheNextCall)
 {
     const std::string line = std::string("winport: another client of X display ") + std::getenv("DISPLAY") +
-                             " destroyed the window\n";
+                             " destroyed the window";
     const PIXELFORMATDESCRIPTOR request = shellRequest();
     {
         SCOPED_TRACE("the top-level window destroyed before SetPixelFormat");
@@ -120,9 +124,11 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientDuringSetUpFailsTheNextCall)
         HDC dc = GetDC(window);
         const int format = ChoosePixelFormat(dc, &request);
         xwin({"destroy", xId()});
-        ::testing::internal::CaptureStderr();
+        told.clear();
+        winport::setReportSink(tell);
         EXPECT_FALSE(SetPixelFormat(dc, format, &request));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        winport::setReportSink(nullptr);
+        EXPECT_EQ(told, std::vector<std::string>{line});
         EXPECT_TRUE(pumpUntil("WM_NCDESTROY", 0, [](const Received& r) { return r.message == WM_NCDESTROY; }));
     }
     {
@@ -135,9 +141,11 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientDuringSetUpFailsTheNextCall)
         HGLRC context = wglCreateContext(dc);
         ASSERT_NE(context, nullptr);
         xwin({"destroy", xwin({"child", xId()})});
-        ::testing::internal::CaptureStderr();
+        told.clear();
+        winport::setReportSink(tell);
         EXPECT_FALSE(wglMakeCurrent(dc, context));
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        winport::setReportSink(nullptr);
+        EXPECT_EQ(told, std::vector<std::string>{line});
         const std::size_t start = received.size();
         EXPECT_TRUE(pumpUntil("WM_NCDESTROY", start, [](const Received& r) { return r.message == WM_NCDESTROY; }));
         EXPECT_TRUE(wglDeleteContext(context));

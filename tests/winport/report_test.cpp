@@ -1,0 +1,31 @@
+// Every line of the layer goes through one sink: a test takes it and reads
+// the lines whole, "winport: " first, causes that repeat told once.
+#include <gtest/gtest.h>
+
+#include "report.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines;
+void keep(const char* line) { lines.emplace_back(line); }
+
+TEST(Report, LinesGoToTheSinkWholeAndRepeatedCausesOnce)
+{
+    lines.clear();
+    winport::setReportSink(keep);
+    winport::report("cannot open %s :%d", "X display", 5);
+    winport::report("%s", std::string(2000, 'x').c_str());
+    for (int i = 0; i < 3; ++i)
+        winport::reportOnce(winport::Once::ForeignContext, "told %d", i);
+    winport::setReportSink(nullptr);
+    winport::report("after the sink is gone, to standard error");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "winport: cannot open X display :5");
+    EXPECT_EQ(lines[1].rfind("winport: xxx", 0), 0u) << "a long line is cut, not lost";
+    EXPECT_EQ(lines[2], "winport: told 0");
+}
+
+}  // namespace
