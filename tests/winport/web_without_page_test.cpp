@@ -32,7 +32,8 @@ TEST(WebWithoutPage, CreateWindowExWFailsAsWithoutADisplay)
         EXPECT_EQ(window, nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
         // Said once, as the X backend says it once.
-        EXPECT_EQ(said, attempt == 0 ? "winport: no page to show windows on (not in a browser)\n" : "");
+        EXPECT_EQ(said,
+                  attempt == 0 ? "winport: no window system: no page to show windows on (not in a browser)\n" : "");
     }
     EXPECT_TRUE(UnregisterClassW(L"WebWithoutPage", instance));
 }

@@ -104,8 +104,8 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
         SCOPED_TRACE(step.request);
         stepStart = received.size();
         step.ask(window);
-        ASSERT_TRUE(pumpUntil(std::string("WM_SIZE of the ") + step.request, stepStart,
-                              sizeIs(step.sizeKind, step.size)));
+        ASSERT_TRUE(
+            pumpUntil(std::string("WM_SIZE of the ") + step.request, stepStart, sizeIs(step.sizeKind, step.size)));
         RECT client;
         ASSERT_TRUE(GetClientRect(window, &client));
         EXPECT_EQ(client.right, step.clientWidth);

@@ -62,8 +62,7 @@ bool readNumber(const char* name, long minimum, long& value)
     errno = 0;
     const long number = wellFormed ? std::strtol(text, nullptr, 10) : 0;
     if (!wellFormed || errno == ERANGE || number < minimum) {
-        report("%s must be a whole number from %ld to %ld, not \"%s\"", name, minimum,
-                     LONG_MAX, text);
+        report("%s must be a whole number from %ld to %ld, not \"%s\"", name, minimum, LONG_MAX, text);
         return false;
     }
     value = number;
@@ -94,10 +93,9 @@ bool readSettings(CaptureSettings& settings)
         return false;
     // Every frame number up to this one must fit the frame counter.
     if (settings.step > (LONG_MAX - settings.first) / settings.count) {
-        report(
-                     "TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most %ld, "
-                     "not %ld + %ld * %ld",
-                     LONG_MAX, settings.first, settings.step, settings.count);
+        report("TALO_CAPTURE_FIRST + TALO_CAPTURE_STEP * TALO_CAPTURE_COUNT must be at most %ld, "
+               "not %ld + %ld * %ld",
+               LONG_MAX, settings.first, settings.step, settings.count);
         return false;
     }
     // Where the frames go is the backend's: a folder of files, or the page.
@@ -128,7 +126,7 @@ void writeFrame(const WindowData& window, long frame)
     std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
     std::string error;
     if (!glApi().writeFrame(window.clientWidth, window.clientHeight, settings.folder + name, settings.permissions,
-                             error))
+                            error))
         failCapture(frame, error);
 }
 

@@ -114,7 +114,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     }
     // Windows sends no WM_PAINT for setting a format.
     if (!glApi().createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
-                                 window->visible && !window->iconic)) {
+                                window->visible && !window->iconic)) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }

@@ -226,8 +226,8 @@ bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
 }
 
 const GlApi nullGlApi = {
-    formatCount, describedFormat, nullptr,     createDrawable, fitDrawable, destroyDrawable,
-    createContext, deleteContext, makeCurrent, releaseCurrent, swapBuffers, checkFrameFolder, writeFrame,
+    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable, createContext,
+    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    checkFrameFolder, writeFrame,
 };
 
 }  // namespace

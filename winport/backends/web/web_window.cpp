@@ -2,7 +2,6 @@
 // destroyed, and what the page tells of them read into notifications.
 #include "web_platform.h"
 
-
 namespace winport {
 
 namespace {
@@ -99,8 +98,8 @@ bool readEvents()
 }
 
 const WindowSystem webWindowSystem = {
-    connect,    endThread,  screenSize, largestClientSize, nameForMessages, createWindow,
-    destroyWindow, resizeWindow, showWindow, hideWindow,    erase,           readEvents,
+    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
+    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
 };
 
 }  // namespace

@@ -12,9 +12,9 @@ int x11::largestClientSize() { return 16384; }
 
 namespace {
 const WindowSystem x11WindowSystem = {
-    x11::connect,     x11::endThread,  x11::screenSize, x11::largestClientSize,
+    x11::connect,         x11::endThread,    x11::screenSize,    x11::largestClientSize,
     x11::nameForMessages, x11::createWindow, x11::destroyWindow, x11::resizeWindow,
-    x11::showWindow,  x11::hideWindow, x11::erase,      x11::readEvents,
+    x11::showWindow,      x11::hideWindow,   x11::erase,         x11::readEvents,
 };
 }  // namespace
 

@@ -80,8 +80,8 @@ unsigned maskShift(unsigned long mask);
 struct X11Window : BackendWindow {
     Connection* connection;  // of the thread that made it
     int backgroundGrey;      // of the class brush, -1 for none
-    ::Window xWindow;    // top level; its X size is the client area
-    ::Window glWindow;   // child over the client area, of the pixel format's visual
+    ::Window xWindow;        // top level; its X size is the client area
+    ::Window glWindow;       // child over the client area, of the pixel format's visual
     // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
     // a drawable only when the drawable is a GLX one destroyed as such.
     GLXWindow glDrawable;
@@ -92,7 +92,6 @@ struct X11Window : BackendWindow {
     // that map, which follow its MapNotify, repaint nothing new.
     bool mapExposuresPending;
 };
-
 
 // An X window has no empty size: a 0 × 0 client area keeps a 1 × 1 X window.
 inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(size) : 1u; }

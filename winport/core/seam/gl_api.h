@@ -38,8 +38,8 @@ struct GlApi {
     const PixelFormat& (*describedFormat)(BackendWindow& window, int index);
     // The formats that may be the closest to the request, with their traits as chooseFormat reads them;
     // nullptr in the table: every format, as describedFormat describes it.
-    void (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request,
-                             std::vector<int>& indices, std::vector<FormatTraits>& traits);
+    void (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+                             std::vector<FormatTraits>& traits);
 
     // ---- Drawables and contexts ----
 

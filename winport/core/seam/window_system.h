@@ -45,8 +45,8 @@ struct WindowRequest {
     POINT clientOrigin;     // in screen coordinates
     int clientWidth;        // may be 0 or less: the frame took it all
     int clientHeight;
-    bool placed;          // the program chose the position (no CW_USEDEFAULT)
-    FrameMetrics frame;   // of an overlapped window, for a window system that draws frames
+    bool placed;         // the program chose the position (no CW_USEDEFAULT)
+    FrameMetrics frame;  // of an overlapped window, for a window system that draws frames
 };
 
 struct WindowSystem {

@@ -22,7 +22,6 @@ void tellDestroyed() { report("another client of X display %s destroyed the wind
 
 }  // namespace
 
-
 // The top-level X window keeps its visual; the client area becomes a child
 // window of the format's visual, which GL draws on.
 bool glx::createDrawable(BackendWindow& base, int format, int width, int height, bool onScreen)
@@ -113,8 +112,8 @@ BackendContext* glx::createContext(BackendWindow& base, int format)
     if (trap.failed() || !glx) {
         if (glx)
             glXDestroyContext(c.display, glx);
-        reportOnce(Once::NoGlContext, "X display %s gives no GL context for pixel format %d",
-                   displayNameForMessages(), format + 1);
+        reportOnce(Once::NoGlContext, "X display %s gives no GL context for pixel format %d", displayNameForMessages(),
+                   format + 1);
         return nullptr;
     }
     {
@@ -177,10 +176,9 @@ void glx::swapBuffers(BackendWindow& base)
 }
 
 extern const GlApi glxApi = {
-    glx::formatCount,    glx::describedFormat, glx::formatCandidates, glx::createDrawable,
-    glx::fitDrawable,    glx::destroyDrawable, glx::createContext,    glx::deleteContext,
-    glx::makeCurrent,    glx::releaseCurrent,  glx::swapBuffers,      checkFrameFolder,
-    writeBackBuffer,
+    glx::formatCount,     glx::describedFormat, glx::formatCandidates, glx::createDrawable, glx::fitDrawable,
+    glx::destroyDrawable, glx::createContext,   glx::deleteContext,    glx::makeCurrent,    glx::releaseCurrent,
+    glx::swapBuffers,     checkFrameFolder,     writeBackBuffer,
 };
 
 }  // namespace winport

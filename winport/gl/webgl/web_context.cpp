@@ -152,9 +152,8 @@ void swapBuffers(BackendWindow&) { winport_web_present(); }
 
 // Every format is described from the start: nothing is left to tell apart.
 extern const GlApi webglApi = {
-    formatCount, describedFormat, nullptr,       createDrawable, fitDrawable,   destroyDrawable,
-    createContext, deleteContext, makeCurrent,  releaseCurrent, swapBuffers,   acceptPageFolder,
-    writeDrawingBuffer,
+    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable,    createContext,
+    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    acceptPageFolder, writeDrawingBuffer,
 };
 
 }  // namespace winport
