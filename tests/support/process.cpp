@@ -32,7 +32,12 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-// The parent's environment with the given settings applied.
+
+
+std::optional<int> decode(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+}  // namespace
+
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& settings)
 {
     std::vector<std::string> merged;
@@ -59,10 +64,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     result.push_back(nullptr);
     return result;
 }
-
-std::optional<int> decode(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
-
-}  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
     : outPath(createTempFile("out")), errPath(createTempFile("err"))

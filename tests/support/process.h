@@ -11,6 +11,13 @@ namespace talo::test {
 
 // A program started in the background, its stdout and stderr going to files.
 // The destructor kills it if it is still running.
+// The parent's environment with the settings applied: NAME=value sets,
+// a bare NAME unsets.
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& settings);
+// The strings as exec and spawn take them, ending with nullptr; they point
+// into `strings`.
+std::vector<char*> pointers(std::vector<std::string>& strings);
+
 class Process {
 public:
     // environment: "NAME=value" sets a variable for the child, "NAME" unsets it.

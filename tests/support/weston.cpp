@@ -1,5 +1,7 @@
 #include "weston.h"
 
+#include "process.h"
+
 #include <gtest/gtest.h>
 
 #include <wayland-client.h>
@@ -44,39 +46,19 @@ Clock::time_point after(double seconds)
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// The parent's environment less the variables named, with those given.
+std::vector<std::string> withUnset(std::vector<std::string> unset, const std::vector<std::string>& set)
+{
+    unset.insert(unset.end(), set.begin(), set.end());
+    return mergedEnvironment(unset);
+}
+
 int millisecondsUntil(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> result;
-    for (std::string& s : strings)
-        result.push_back(s.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-// The parent's environment less the variables named, with those given added.
-std::vector<std::string> environmentWith(const std::vector<std::string>& unset, const std::vector<std::string>& set)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        const std::string name = variable.substr(0, variable.find('='));
-        bool keep = true;
-        for (const std::string& s : unset)
-            keep = keep && s != name;
-        for (const std::string& s : set)
-            keep = keep && s.compare(0, name.size() + 1, name + "=") != 0;
-        if (keep)
-            result.push_back(variable);
-    }
-    result.insert(result.end(), set.begin(), set.end());
-    return result;
-}
 
 std::string lastLine(const std::string& path)
 {
@@ -187,7 +169,7 @@ Weston::Weston(const WestonOptions& options)
         module = ends[1];
     }
     // Weston's own clients and the backend's choice look at these.
-    std::vector<std::string> variables = environmentWith({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"}, set);
+    std::vector<std::string> variables = withUnset({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"}, set);
     const int error = posix_spawnp(&weston, "weston", &actions, nullptr, pointers(argv).data(),
                                    pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
@@ -309,7 +291,7 @@ const std::string& Weston::startXwayland()
     posix_spawn_file_actions_adddup2(&actions, fds[1], fds[1]);
     posix_spawn_file_actions_addopen(&actions, 1, (folder + "/xwayland.out").c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> variables = environmentWith({"WAYLAND_SOCKET", "DISPLAY"},
+    std::vector<std::string> variables = withUnset({"WAYLAND_SOCKET", "DISPLAY"},
                                                          {"WAYLAND_DISPLAY=" + socketName,
                                                           "XDG_RUNTIME_DIR=" + folder});
     const int error = posix_spawnp(&xwayland, "Xwayland", &actions, nullptr, pointers(argv).data(),
