@@ -19,8 +19,9 @@ struct BackendWindow;
 // A GL rendering context on the window system; the backend's own.
 struct BackendContext;
 
-// How many windows can live at once, in the core's table and the backend's.
-constexpr unsigned maxWindows = 64;
+// How many windows can live at once, in the core's table and the backend's:
+// far more than any program of ours makes (Wine made 200 and more).
+constexpr unsigned maxWindows = 1024;
 
 // A backend's table of windows: an entry is free while its handle is null.
 template <typename Window>
