@@ -32,7 +32,11 @@ struct WindowClass {
     HBRUSH brush;
     ATOM atom;
     int windowCount;
+    int windowBytes;  // cbWndExtra: each window's bytes for Get/SetWindowLongPtrW
 };
+
+// The most extra bytes a class may give its windows (more is ERROR_INVALID_PARAMETER).
+constexpr int maxWindowBytes = 4096;
 
 // The class of that name or atom registered for the instance, or nullptr.
 WindowClass* findClass(LPCWSTR name, HINSTANCE instance);
@@ -63,6 +67,7 @@ struct WindowData {
     bool closePending;  // a WM_SYSCOMMAND of SC_CLOSE waits in the queue
     bool erasePending;
     RECT updateRect;
+    std::vector<BYTE> extraBytes;  // the class's cbWndExtra, zeroed at creation
 };
 
 extern HandleTable<WindowData, maxWindows> windows;
