@@ -42,9 +42,6 @@ const KnownDifference knownDifferences[] = {
     {"opengl frame", "4 23 4 4", "8 31 8 8", "the same frame metrics, from AdjustWindowRectEx"},
     {"calls CreateWindowExW-unknown-class", "0 1411", "0 1407",
      "Wine reports ERROR_CLASS_DOES_NOT_EXIST, Windows ERROR_CANNOT_FIND_WND_CLASS"},
-    {"opengl SetPixelFormat-other", "0 0", "0 2000",
-     "Wine refuses a second format without setting an error code; our layer says ERROR_INVALID_PIXEL_FORMAT, "
-     "which Windows documents for a format it cannot set (not measured on Windows)"},
 };
 
 const char* const phases[] = {

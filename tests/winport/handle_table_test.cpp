@@ -18,6 +18,7 @@ TEST(HandleTable, FindsOnlyTheLiveObjectOfTheHandlesTypeAndGeneration)
     HandleTable<int, capacity> table;
     int* live = table.add(1);
     int* removed = table.add(2);
+    ASSERT_TRUE(live && removed);
     void* const staleHandle = table.handleOf(removed, HandleType::Window);
     table.remove(removed);
     // The first free slot: the removed object's, a generation on.
@@ -58,6 +59,32 @@ TEST(HandleTable, AddsUntilFullThenAgainAfterARemoval)
     EXPECT_EQ(table.add(), nullptr);
     table.remove(objects[2]);
     EXPECT_EQ(table.add(), objects[2]);
+}
+
+// Chunks of two slots: each third add makes a chunk, and what the earlier
+// ones hold stays where it was.
+TEST(HandleTable, GrowsInChunksWithoutMovingWhatItHolds)
+{
+    constexpr unsigned chunkedCapacity = 7;
+    HandleTable<int, chunkedCapacity, 2> table;
+    int* objects[chunkedCapacity];
+    void* handles[chunkedCapacity];
+    for (unsigned i = 0; i < chunkedCapacity; ++i) {
+        ASSERT_NE(objects[i] = table.add(static_cast<int>(i)), nullptr);
+        handles[i] = table.handleOf(objects[i], HandleType::Window);
+    }
+    EXPECT_EQ(table.add(), nullptr) << "full at its capacity, inside its last chunk";
+    int visited = 0;
+    table.forEach([&](int&) { ++visited; });
+    EXPECT_EQ(visited, static_cast<int>(chunkedCapacity));
+    for (unsigned i = 0; i < chunkedCapacity; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table.find(handles[i], HandleType::Window), objects[i]);
+        EXPECT_EQ(*objects[i], static_cast<int>(i));
+    }
+    table.remove(objects[5]);
+    EXPECT_EQ(table.find(handles[5], HandleType::Window), nullptr);
+    EXPECT_EQ(table.add(), objects[5]);
 }
 
 }  // namespace

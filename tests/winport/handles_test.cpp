@@ -65,7 +65,8 @@ TEST_F(Winport, NullStaleAndForeignHandlesFailWithTheirErrorCodes)
         {"DescribePixelFormat", [&](const Handles& h) { return DescribePixelFormat(h.dc, 1, sizeof pfd, &pfd); },
          ERROR_INVALID_HANDLE},
         {"SetPixelFormat", [&](const Handles& h) { return SetPixelFormat(h.dc, 1, &pfd); }, ERROR_INVALID_HANDLE},
-        {"GetPixelFormat", [](const Handles& h) { return GetPixelFormat(h.dc); }, ERROR_INVALID_HANDLE},
+        // As Wine answers it.
+        {"GetPixelFormat", [](const Handles& h) { return GetPixelFormat(h.dc); }, ERROR_INVALID_PIXEL_FORMAT},
         {"wglCreateContext", [](const Handles& h) { return reinterpret_cast<LONG_PTR>(wglCreateContext(h.dc)); },
          ERROR_INVALID_HANDLE},
         {"wglDeleteContext", [](const Handles& h) { return wglDeleteContext(h.context); }, ERROR_INVALID_HANDLE},

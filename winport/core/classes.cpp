@@ -11,11 +11,9 @@ namespace winport {
 
 namespace {
 
-constexpr unsigned maxClasses = 32;
 // Classes are the process's: any thread registers them and makes windows.
 std::recursive_mutex classesLock;
-WindowClass classes[maxClasses];
-bool classLive[maxClasses];
+HandleTable<WindowClass, maxSlots> classes;
 ATOM nextAtom = 0xC000;
 
 bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) <= 0xffff; }
@@ -36,15 +34,15 @@ WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
 {
     std::lock_guard<std::recursive_mutex> hold(classesLock);
     instance = moduleOr(instance);
-    for (unsigned i = 0; i < maxClasses; ++i) {
-        if (!classLive[i] || classes[i].instance != instance)
-            continue;
-        const bool match = isAtom(name) ? classes[i].atom == reinterpret_cast<std::uintptr_t>(name)
-                                        : sameName(classes[i].name, name);
-        if (match)
-            return &classes[i];
-    }
-    return nullptr;
+    WindowClass* found = nullptr;
+    classes.forEach([&](WindowClass& c) {
+        if (found || c.instance != instance)
+            return;
+        // A class named by an atom has no name to match.
+        if (isAtom(name) ? c.atom == reinterpret_cast<std::uintptr_t>(name) : c.name[0] && sameName(c.name, name))
+            found = &c;
+    });
+    return found;
 }
 
 void countWindowOf(WindowClass& windowClass, int change)
@@ -57,39 +55,42 @@ void countWindowOf(WindowClass& windowClass, int change)
 
 using namespace winport;
 
+// Wine refuses a NULL name without an error code. A class without a window
+// procedure, which Wine registers, is refused: its windows could get no message.
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass)
 {
+    if (windowClass && !windowClass->lpszClassName)
+        return 0;
     if (!windowClass || windowClass->cbSize != sizeof(WNDCLASSEXW) || !windowClass->lpfnWndProc ||
-        !windowClass->lpszClassName || isAtom(windowClass->lpszClassName)) {
+        windowClass->cbClsExtra < 0 || windowClass->cbWndExtra < 0 || windowClass->cbWndExtra > maxWindowBytes) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::lock_guard<std::recursive_mutex> hold(classesLock);
-    if (findClass(windowClass->lpszClassName, windowClass->hInstance)) {
+    const LPCWSTR className = windowClass->lpszClassName;
+    if (findClass(className, windowClass->hInstance)) {
         setError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    const std::wstring_view name(windowClass->lpszClassName);
+    // A class may be named by an atom of the program's own: it is then its atom.
+    const std::wstring_view name(isAtom(className) ? L"" : className);
     if (name.size() >= std::size(WindowClass{}.name)) {
         setError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    for (unsigned i = 0; i < maxClasses; ++i) {
-        if (classLive[i])
-            continue;
-        WindowClass& c = classes[i];
-        c = WindowClass{};
-        name.copy(c.name, name.size());
-        c.instance = moduleOr(windowClass->hInstance);
-        c.proc = windowClass->lpfnWndProc;
-        c.cursor = windowClass->hCursor;
-        c.brush = windowClass->hbrBackground;
-        c.atom = nextAtom++;
-        classLive[i] = true;
-        return c.atom;
+    WindowClass* c = classes.add();
+    if (!c) {
+        setError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
     }
-    setError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
+    name.copy(c->name, name.size());
+    c->instance = moduleOr(windowClass->hInstance);
+    c->proc = windowClass->lpfnWndProc;
+    c->cursor = windowClass->hCursor;
+    c->brush = windowClass->hbrBackground;
+    c->windowBytes = windowClass->cbWndExtra;
+    c->atom = isAtom(className) ? static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(className)) : nextAtom++;
+    return c->atom;
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
@@ -104,6 +105,6 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance)
         setError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
-    classLive[c - classes] = false;
+    classes.remove(c);
     return TRUE;
 }

@@ -33,7 +33,7 @@ void WINAPI SetLastError(DWORD error) { lastError = error; }
 HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
 {
     if (moduleName) {
-        setError(ERROR_INVALID_PARAMETER);
+        setError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     return static_cast<HMODULE>(makeHandle(HandleType::Module, 0, 1));
@@ -42,7 +42,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName)
 {
     if (instance || cursorName != IDC_ARROW) {
-        setError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        setError(instance ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
     return static_cast<HCURSOR>(makeHandle(HandleType::Cursor, 0, 1));

@@ -47,7 +47,11 @@ struct WindowClass {
     HBRUSH brush;
     ATOM atom;
     int windowCount;
+    int windowBytes;  // cbWndExtra: each window's bytes for Get/SetWindowLongPtrW
 };
+
+// The most extra bytes a class may give its windows (more is ERROR_INVALID_PARAMETER).
+constexpr int maxWindowBytes = 4096;
 
 // The class of that name or atom registered for the instance, or nullptr.
 WindowClass* findClass(LPCWSTR name, HINSTANCE instance);
@@ -81,10 +85,12 @@ struct WindowData {
     bool closePending;  // a WM_SYSCOMMAND of SC_CLOSE waits in the queue
     bool erasePending;
     RECT updateRect;
+    std::vector<BYTE> extraBytes;  // the class's cbWndExtra, zeroed at creation
 };
 
-// How many windows can live at once.
-constexpr unsigned maxWindows = 64;
+// How many windows can live at once: far more than any program of ours
+// makes (Wine made 200 and more).
+constexpr unsigned maxWindows = 1024;
 extern HandleTable<WindowData, maxWindows> windows;
 
 // The live window of a handle, or nullptr; the layer's own lookup, which

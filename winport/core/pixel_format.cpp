@@ -4,9 +4,7 @@
 #include "internal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace winport {
@@ -44,6 +42,8 @@ const PixelFormat* numberedFormat(WindowData& window, int number)
 
 using namespace winport;
 
+// Wine leaves the error code alone when a format is not there to choose,
+// describe or set; the layer does the same.
 int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
 {
     WindowData* window = windowOfDCForCall(dc);
@@ -61,7 +61,6 @@ int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* request)
     if (!chosen) {
         reportOnce(Once::NoCloseFormat, "%s offers no pixel format like the one asked for",
                    windowSystem().nameForMessages().c_str());
-        setError(ERROR_INVALID_PIXEL_FORMAT);
     }
     return chosen;
 }
@@ -78,22 +77,23 @@ int WINAPI DescribePixelFormat(HDC dc, int format, UINT bytes, LPPIXELFORMATDESC
     }
     if (!description)
         return count;
+    // Wine describes nothing into less than a whole descriptor.
     const PixelFormat* chosen = numberedFormat(*window, format);
-    if (!chosen) {
-        setError(ERROR_INVALID_PARAMETER);
+    if (!chosen || bytes < sizeof(PIXELFORMATDESCRIPTOR))
         return 0;
-    }
-    std::memcpy(description, &chosen->description, std::min<UINT>(bytes, sizeof(PIXELFORMATDESCRIPTOR)));
+    *description = chosen->description;
     return count;
 }
 
+// Wine answers a DC that is none with ERROR_INVALID_PIXEL_FORMAT, and one
+// without a format with 0 alone.
 int WINAPI GetPixelFormat(HDC dc)
 {
-    WindowData* window = windowOfDCForCall(dc);
-    if (!window)
-        return 0;
-    if (!window->pixelFormat)
+    WindowData* window = windowOfDC(dc);
+    if (!window) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
+        return 0;
+    }
     return window->pixelFormat;
 }
 
@@ -102,16 +102,10 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
-    if (window->pixelFormat) {
-        if (window->pixelFormat == format)
-            return TRUE;
-        setError(ERROR_INVALID_PIXEL_FORMAT);
+    if (window->pixelFormat)
+        return window->pixelFormat == format;
+    if (!numberedFormat(*window, format))
         return FALSE;
-    }
-    if (!numberedFormat(*window, format)) {
-        setError(ERROR_INVALID_PIXEL_FORMAT);
-        return FALSE;
-    }
     // Windows sends no WM_PAINT for setting a format.
     if (!glApi().createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
                                 window->visible && !window->iconic)) {

@@ -273,12 +273,14 @@ void WINAPI PostQuitMessage(int exitCode)
     queue.quitCode = exitCode;
 }
 
+// Wine answers a NULL message with 0 and no error code.
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove)
 {
-    if (!msg) {
-        setError(ERROR_NOACCESS);
+    if (!msg)
         return FALSE;
-    }
+    // A filter window must be one; NULL and (HWND)-1 name the thread's messages.
+    if (window && window != reinterpret_cast<HWND>(-1) && !windowForCall(window))
+        return FALSE;
     ThreadQueue& queue = currentQueue();
     // What other threads send is answered first and never returned.
     answerCalls(queue);

@@ -11,8 +11,7 @@ struct GLContext {
     const ThreadQueue* currentOn;  // the thread it is current on, or nullptr
 };
 
-constexpr unsigned maxContexts = 64;
-HandleTable<GLContext, maxContexts> contexts;
+HandleTable<GLContext, maxSlots> contexts;
 
 struct CurrentBinding {
     HGLRC context = nullptr;
@@ -104,6 +103,11 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // A DC without a format has nothing to draw on, as Wine answers.
+    if (!window->pixelFormat) {
+        setError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     if (context->pixelFormat != window->pixelFormat) {
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
@@ -133,9 +137,10 @@ BOOL WINAPI SwapBuffers(HDC dc)
     WindowData* window = windowOfDCForCall(dc);
     if (!window)
         return FALSE;
-    // A window has a GL drawable once it has a pixel format.
+    // A window has a GL drawable once it has a pixel format; before, Wine
+    // answers as for a DC that is none.
     if (!window->pixelFormat) {
-        setError(ERROR_INVALID_PIXEL_FORMAT);
+        setError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (captureEnabled)

@@ -2,7 +2,9 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +57,32 @@ OuterSize outerSizeOf(int width, int height, const MINMAXINFO* tracking, const B
     }
     return {clamped(w, 0, largestClient + border.left + border.right),
             clamped(h, 0, largestClient + border.top + border.bottom)};
+}
+
+// The styles Windows gives a top-level window beside those asked for: it
+// clips its siblings, an overlapped one has a caption, and a frame brings
+// the raised edge.
+DWORD topLevelStyle(DWORD style)
+{
+    style |= WS_CLIPSIBLINGS;
+    if (!(style & WS_POPUP))
+        style |= WS_CAPTION;
+    return style;
+}
+
+DWORD topLevelExStyle(DWORD exStyle, DWORD style)
+{
+    if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME)))
+        exStyle |= WS_EX_WINDOWEDGE;
+    return exStyle;
+}
+
+// The extra byte range of a Get/SetWindowLongPtrW index, or nullptr.
+BYTE* extraBytesAt(WindowData& window, int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) + sizeof(LONG_PTR) > window.extraBytes.size())
+        return nullptr;
+    return window.extraBytes.data() + index;
 }
 
 // A window procedure may destroy its window inside any message sent to it:
@@ -156,6 +184,7 @@ void freeWindow(WindowData& window)
     validate(window);
     cancelClose(window);
     countWindowOf(*window.windowClass, -1);
+    std::vector<BYTE>().swap(window.extraBytes);
     // Once removed, no thread finds the handle to post to it: what it has
     // waiting can go for good.
     windows.remove(&window);
@@ -300,10 +329,20 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    if (parent || (style & WS_CHILD)) {
-        setError(ERROR_INVALID_PARAMETER);
+    if (parent) {
+        setError(findWindow(parent) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    if (style & WS_CHILD) {
+        setError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+    }
+    if (menu) {
+        setError(ERROR_INVALID_MENU_HANDLE);
+        return nullptr;
+    }
+    style = topLevelStyle(style);
+    exStyle = topLevelExStyle(exStyle, style);
     if (!connectPlatform()) {
         setError(ERROR_DEVICE_NOT_CONNECTED);
         return nullptr;
@@ -334,7 +373,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         width = popup ? 0 : screen.width * 3 / 4;
         height = popup ? 0 : screen.height * 3 / 4;
     }
-    const Border border = borderOf(style, menu != nullptr);
+    const Border border = borderOf(style, false);
     // Windows holds an overlapped or sizable window to its tracking size; the
     // program's answer to WM_GETMINMAXINFO, sent below, may change that size.
     const bool tracked = !popup || (style & WS_THICKFRAME);
@@ -377,6 +416,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
+    window->extraBytes.assign(static_cast<std::size_t>(windowClass->windowBytes), 0);
     window->clientOrigin = request.clientOrigin;
     window->clientWidth = std::max<LONG>(request.clientWidth, 0);
     window->clientHeight = std::max<LONG>(request.clientHeight, 0);
@@ -455,6 +495,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     if (!window)
         return FALSE;
     const bool wasVisible = window->visible;
+    if (command < SW_HIDE || command > SW_MAX)
+        return wasVisible;
     if (command == SW_HIDE) {
         if (!wasVisible)
             return FALSE;
@@ -543,10 +585,9 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect)
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
-    if (!rect) {
-        setError(ERROR_NOACCESS);
-        return FALSE;
-    }
+    // Wine answers a NULL rectangle with success, writing nothing.
+    if (!rect)
+        return TRUE;
     *rect = window->iconic ? RECT{0, 0, 0, 0} : RECT{0, 0, window->clientWidth, window->clientHeight};
     return TRUE;
 }
@@ -593,12 +634,17 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
     case GWL_EXSTYLE:
         return window->exStyle;
     default:
+        if (const BYTE* bytes = extraBytesAt(*window, index)) {
+            LONG_PTR value = 0;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        }
         setError(ERROR_INVALID_INDEX);
         return 0;
     }
 }
 
-// Only the user data and the window procedure can be changed.
+// Only the user data, the window procedure and the extra bytes can be changed.
 LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
 {
     WindowData* window = windowForCall(handle);
@@ -611,14 +657,17 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
         window->userData = value;
         return previous;
     case GWLP_WNDPROC:
-        if (!value) {
-            setError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
+        // As Wine: a NULL procedure is answered with the current one, which stays.
         previous = reinterpret_cast<LONG_PTR>(window->proc);
-        window->proc = reinterpret_cast<WNDPROC>(value);
+        if (value)
+            window->proc = reinterpret_cast<WNDPROC>(value);
         return previous;
     default:
+        if (BYTE* bytes = extraBytesAt(*window, index)) {
+            std::memcpy(&previous, bytes, sizeof previous);
+            std::memcpy(bytes, &value, sizeof value);
+            return previous;
+        }
         setError(ERROR_INVALID_INDEX);
         return 0;
     }
@@ -683,8 +732,6 @@ HDC WINAPI GetDC(HWND handle)
     return dcOf(window);
 }
 
-int WINAPI ReleaseDC(HWND handle, HDC dc)
-{
-    WindowData* window = windowOfDC(dc);
-    return window && handleOf(window) == handle ? 1 : 0;
-}
+// Every DC is a window's own, which releasing leaves as it is: as for a
+// CS_OWNDC window's DC on Windows, any window handle goes with it.
+int WINAPI ReleaseDC(HWND, HDC dc) { return windowOfDC(dc) ? 1 : 0; }

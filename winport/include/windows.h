@@ -184,15 +184,20 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define ERROR_BAD_ENVIRONMENT 10
 #define ERROR_GEN_FAILURE 31
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_MOD_NOT_FOUND 126
 #define ERROR_BUSY 170
 #define ERROR_NOACCESS 998
 #define ERROR_DEVICE_NOT_CONNECTED 1167
 #define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_INVALID_MENU_HANDLE 1401
+#define ERROR_TLW_WITH_WSCHILD 1406
 #define ERROR_CANNOT_FIND_WND_CLASS 1407
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_CLASS_HAS_WINDOWS 1412
 #define ERROR_INVALID_INDEX 1413
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814
 #define ERROR_NOT_ENOUGH_QUOTA 1816
 #define ERROR_INVALID_PIXEL_FORMAT 2000
@@ -236,6 +241,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WS_CHILD 0x40000000u
 #define WS_MINIMIZE 0x20000000u
 #define WS_VISIBLE 0x10000000u
+#define WS_CLIPSIBLINGS 0x04000000u
 #define WS_CAPTION 0x00C00000u
 #define WS_BORDER 0x00800000u
 #define WS_DLGFRAME 0x00400000u
@@ -246,16 +252,23 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define CW_USEDEFAULT (static_cast<int>(0x80000000))
 
+// Extended window styles.
+#define WS_EX_DLGMODALFRAME 0x00000001u
+#define WS_EX_WINDOWEDGE 0x00000100u
+#define WS_EX_CLIENTEDGE 0x00000200u
+
 // Class styles.
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
 #define CS_OWNDC 0x0020
 
-// ShowWindow commands. winport shows the window for every command but SW_HIDE.
+// ShowWindow commands. winport shows the window for every command but
+// SW_HIDE; commands past SW_MAX do nothing.
 #define SW_HIDE 0
 #define SW_SHOW 5
 #define SW_SHOWDEFAULT 10
+#define SW_MAX 11
 
 // WINDOWPOS flags.
 #define SWP_NOSIZE 0x0001
@@ -307,17 +320,22 @@ DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD error);
 
 // The module: GetModuleHandleW(NULL) is the program's instance handle, the
-// only module winport knows.
+// only module winport knows; any name is ERROR_MOD_NOT_FOUND.
 HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName);
 
 // Classes. Names compare case-insensitively, per instance, as on Windows.
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* windowClass);
 BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
-// Only the system arrow exists (no module, IDC_ARROW).
+// Only the system arrow exists (no module, IDC_ARROW). The program has no
+// resources (ERROR_RESOURCE_DATA_NOT_FOUND); another system cursor is
+// ERROR_RESOURCE_TYPE_NOT_FOUND.
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR cursorName);
 HGDIOBJ WINAPI GetStockObject(int object);
 
-// Windows. Only top-level windows: a parent fails with ERROR_INVALID_PARAMETER.
+// Windows. Only top-level windows: a parent window fails with
+// ERROR_INVALID_PARAMETER, and there are no menus (a menu handle is
+// ERROR_INVALID_MENU_HANDLE). The extra bytes of the class (cbWndExtra) are
+// read and written by byte offset with Get/SetWindowLongPtrW.
 // Without its window system (on X, the display) CreateWindowExW fails with
 // ERROR_DEVICE_NOT_CONNECTED, with bad TALO_CAPTURE_* settings
 // (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
