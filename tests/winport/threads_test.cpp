@@ -9,6 +9,7 @@
 
 #include "test_window.h"
 #include "window_system_driver.h"
+#include "xwin_client.h"
 #include "winport_testing.h"
 
 #include <GL/gl.h>
@@ -65,6 +66,8 @@ public:
     explicit WindowThread(bool destroyAtEnd = true)
         : thread([this, destroyAtEnd] {
               HWND made = createWindow();
+              // Read here, on the window's thread, which alone may free what it is read from.
+              xWindow = winport::testing::xWindowOf(made);
               window = made;
               const auto deadline = Clock::now() + bound;
               MSG msg;
@@ -95,6 +98,7 @@ public:
     }
 
     std::atomic<HWND> window{nullptr};
+    std::atomic<unsigned long> xWindow{0};  // on X11
     std::atomic<int> closeRequests{0};
     std::thread::id id() const { return thread.get_id(); }
 
@@ -191,8 +195,12 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "it was hidden";
     EXPECT_EQ(showMessages, 1);
 
-    // The window manager's close, told by another client.
-    talo::test::windowSystem().close(window);
+    // The window manager's close, told by another client. On X11 it names
+    // the window as its thread read it.
+    if (talo::test::windowSystem().isNull())
+        talo::test::windowSystem().close(window);
+    else
+        talo::test::xwin({"close", std::to_string(other.xWindow.load())});
 
     const auto deadline = Clock::now() + bound;
     MSG msg;
