@@ -38,12 +38,12 @@ test_portable_web() {
 # The page's three files, as the web tree puts them in <build>/web.
 WEB_PAGE_FILES=(index.html talo_demo.js talo_demo.wasm)
 
-# Builds the demo's page in the web tree $2 (configured with the web preset
-# from the sources in $1 if new) and copies it into the folder $3.
+# Builds the demo's page in the web tree $3 (configured with the preset $2
+# from the sources in $1 if new) and copies it into the folder $4.
 build_web_page() {
-  local root=$1 build=$2 folder=$3 file
+  local root=$1 preset=$2 build=$3 folder=$4 file
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" --preset web -B "$build" >/dev/null || die "web cmake configure failed"
+    cmake -S "$root" --preset "$preset" -B "$build" >/dev/null || die "web cmake configure failed"
   fi
   cmake --build "$build" -j "$(nproc)" --target talo_demo >/dev/null || die "web build failed"
   mkdir -p "$folder"
