@@ -53,8 +53,11 @@ SANITIZE_PACKAGES=(libasan8 libubsan1)
 VALGRIND_PACKAGES=(valgrind)
 
 # apt-get install for the packages that are not installed yet, after one
-# apt-get update per script however often it is called.
+# apt-get update per script however often it is called. Both wait up to five
+# minutes for the package manager's lock, which an upgrade of the machine's
+# own may hold.
 APT_UPDATED=0
+APT_GET=(apt-get -o DPkg::Lock::Timeout=300)
 install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -69,10 +72,10 @@ install_missing() {
   fi
   echo "installing: ${missing[*]}"
   if [ "$APT_UPDATED" -eq 0 ]; then
-    "${sudo[@]}" apt-get update -qq >/dev/null || die "apt-get update failed"
+    "${sudo[@]}" "${APT_GET[@]}" update -qq >/dev/null || die "apt-get update failed"
     APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${APT_GET[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
 }
 
