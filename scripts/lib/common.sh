@@ -86,7 +86,8 @@ XVFB_SCREEN_DEFAULT=1280x1024x24
 # Starts Xvfb on a free display number (it picks one itself) with the screen
 # TALO_XVFB_SCREEN (default above) and the extra arguments given, exports
 # DISPLAY, XVFB_PID and TALO_XVFB_SCREEN (the X servers the tests start take
-# the same screen), and stops it when the shell exits. -noreset: by default
+# the same screen), and stops it when the shell exits, before the EXIT trap
+# the caller had set, which it keeps. -noreset: by default
 # the server resets each time its last client leaves, and resets the
 # connections that arrive meanwhile.
 start_xvfb() {
@@ -101,7 +102,13 @@ start_xvfb() {
   rm -f "$fifo"
   [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null || true; die "Xvfb did not start"; }
   export DISPLAY=":$number" XVFB_PID TALO_XVFB_SCREEN=$screen
-  trap stop_xvfb EXIT
+  # trap -p quotes the command as the shell reads it: "trap -- 'CMD' EXIT".
+  local previous
+  previous=$(trap -p EXIT)
+  previous=${previous#"trap -- "}
+  previous=${previous%" EXIT"}
+  eval "previous=$previous"
+  trap "stop_xvfb${previous:+; $previous}" EXIT
 }
 
 stop_xvfb() {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +57,32 @@ TEST(ScriptLibrary, InstallMissingWaitsForThePackageLockAndUpdatesOnce)
                                "-o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends one two\n"
                                "-o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends three\n");
     std::filesystem::remove_all(tools);
+}
+
+// The caller's EXIT trap still runs once start_xvfb has set its own, and
+// the server is gone when the shell has ended, with the shell's own status.
+TEST(ScriptLibrary, StartXvfbKeepsTheCallersExitTrap)
+{
+    struct Case {
+        const char* trap;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"trap 'echo \"caller'\\''s trap\"' EXIT; ", "caller's trap\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const std::string script = std::string("set -euo pipefail; source \"$0\"; ") + c.trap +
+                                   "start_xvfb; echo \"$XVFB_PID\"; exit 3";
+        const Finished run = runToEnd({"/bin/bash", "-c", script, common}, {}, 30);
+        ASSERT_EQ(run.status, 3) << run.errors;
+        const std::size_t end = run.output.find('\n');
+        ASSERT_NE(end, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.substr(end + 1), c.after);
+        const pid_t server = std::stoi(run.output.substr(0, end));
+        EXPECT_TRUE(kill(server, 0) == -1 && errno == ESRCH) << "Xvfb " << server << " still runs";
+    }
 }
 
 }  // namespace
