@@ -53,12 +53,20 @@ build_web_page() {
   done
 }
 
-# Serves the folder $1 on 127.0.0.1 at a free port with Python's http.server
-# until interrupted, after one line with the address to open.
+# Serves the folder $1 on 127.0.0.1 with Python's http.server until
+# interrupted, on the port the system gives it, after one line with the
+# address to open once it listens.
 serve_folder() {
-  local folder=$1 port
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
-    die "found no free port"
-  echo "serving $folder: open http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder"
+  local folder=$1
+  exec python3 -c '
+import functools, http.server, sys
+folder = sys.argv[1]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+    print(f"serving {folder}: open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+' "$folder"
 }

@@ -10,17 +10,20 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace talo::test {
 namespace {
 
 const std::string common = TALO_SOURCE_DIR "/scripts/lib/common.sh";
+const std::string web = TALO_SOURCE_DIR "/scripts/lib/web.sh";
 
 void writeProgram(const std::string& path, const std::string& body)
 {
@@ -83,6 +86,44 @@ TEST(ScriptLibrary, StartXvfbKeepsTheCallersExitTrap)
         const pid_t server = std::stoi(run.output.substr(0, end));
         EXPECT_TRUE(kill(server, 0) == -1 && errno == ESRCH) << "Xvfb " << server << " still runs";
     }
+}
+
+// The server takes the port the system gives it and names it only once it
+// listens: the page is there at the address of its first line.
+TEST(ScriptLibrary, ServeFolderServesAtThePortItNames)
+{
+    const std::string folder = tempPath("served");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/index.html") << "the page\n";
+
+    Process serve({"/bin/bash", "-c", "set -euo pipefail; source \"$0\"; source \"$1\"; serve_folder \"$2\"", common,
+                   web, folder});
+    const std::string start = "serving " + folder + ": open http://127.0.0.1:";
+    std::string line;
+    for (int i = 0; i < 100 && line.empty(); ++i) {
+        const std::string output = serve.output();
+        if (output.find('\n') != std::string::npos)
+            line = output.substr(0, output.find('\n'));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(line.rfind(start, 0), 0u) << "no address within 10 s: " << line << serve.errors();
+    const std::string end = "/ (Ctrl-C stops)";
+    ASSERT_GT(line.size(), start.size() + end.size()) << line;
+    ASSERT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0) << line;
+    const std::string port = line.substr(start.size(), line.size() - start.size() - end.size());
+    EXPECT_NE(port, "0");
+
+    const Finished fetch =
+        runToEnd({"/usr/bin/python3", "-c",
+                  "import sys, urllib.request\n"
+                  "sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())",
+                  "http://127.0.0.1:" + port + "/index.html"},
+                 {}, 30);
+    EXPECT_EQ(fetch.status, 0) << fetch.errors;
+    EXPECT_EQ(fetch.output, "the page\n");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
