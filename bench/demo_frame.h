@@ -1,7 +1,8 @@
-// The demo's frame without its window, as the frame benchmarks run it.
+// The demo's frame without its window, as the frame benchmarks and the bare
+// loop run it: the demo's own code, and no Win32 call.
 #pragma once
 
-#include "kivo10.h"
+#include "kivo10_frame.h"
 
 namespace talo::bench {
 
@@ -10,10 +11,12 @@ namespace talo::bench {
 constexpr int timeCount = 64;
 inline float timeValue(int i) { return 0.37f * static_cast<float>(i % timeCount); }
 
-// The demo with its frame's CPU work (pose, bone matrices, skinning) in reach.
-struct Demo : Kivo10 {
-    Demo() : Kivo10(GetModuleHandleW(nullptr)) {}
-    using Kivo10::poseAndSkin;
+// The demo's frame with its GL set-up, its drawing and its CPU work (pose,
+// bone matrices, skinning) in reach.
+struct Demo : Kivo10Frame {
+    using Kivo10Frame::drawFrame;
+    using Kivo10Frame::poseAndSkin;
+    using Kivo10Frame::setUpGl;
 };
 
 }  // namespace talo::bench
