@@ -1,27 +1,17 @@
 // The yardstick for talo_demo's frame rate: a bare Xlib + GLX loop of our own
-// that draws the demo's scene with the demo's own code, in a window of the
-// same client size, polling X the way the shell's loop does.
-#include "kivo10.h"
-#include "window_size.h"
+// that draws the demo's scene with the demo's own frame (and no other code
+// of ours: not the shell, not the layer), in a window of the same client
+// size, polling X the way the shell's loop does. The size comes from
+// TALO_CLIENT_SIZE, WIDTHxHEIGHT, as bench/client_size prints the layer's.
+#include "demo_frame.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
-
-// The demo drawing without its window: the shell's set-up and loop are
-// replaced by the Xlib and GLX calls below.
-struct DemoWithoutWindow : Kivo10 {
-    DemoWithoutWindow(int clientWidth, int clientHeight) : Kivo10(nullptr)
-    {
-        width = clientWidth;
-        height = clientHeight;
-    }
-    using Kivo10::drawFrame;
-    using Kivo10::onInit;
-};
 
 int fail(const char* reason)
 {
@@ -33,9 +23,10 @@ int fail(const char* reason)
 
 int main()
 {
-    const talo::test::ClientSize client = talo::test::clientSize();
-    const int clientWidth = client.width;
-    const int clientHeight = client.height;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (!talo::bench::clientSizeFromEnvironment(clientWidth, clientHeight))
+        return fail("TALO_CLIENT_SIZE must be WIDTHxHEIGHT, the demo's client size (bench/client_size prints it)");
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -98,8 +89,8 @@ int main()
     if (!context || !glXMakeContextCurrent(display, drawable, drawable, context))
         return fail("cannot make a GLX context current");
 
-    DemoWithoutWindow demo(clientWidth, clientHeight);
-    demo.onInit();
+    talo::bench::Demo demo;
+    demo.setUpGl(clientWidth, clientHeight);
     for (;;) {
         while (XPending(display)) {
             XEvent event;

@@ -1,6 +1,6 @@
 // The yardstick for talo_demo on Wayland: a bare Wayland + EGL + xdg-shell
-// loop of our own drawing the demo's scene with the demo's own code, in a
-// window of the same client size, reading the compositor's events without
+// loop of our own drawing the demo's scene with the demo's own frame (and no
+// other code of ours), in a window of the client size TALO_CLIENT_SIZE gives, reading the compositor's events without
 // waiting for them as the shell's loop does.
 //
 //   frame_rate_bare_wayland [--frames N] [--swap-interval I]
@@ -9,9 +9,10 @@
 // Swap interval 0 by default: like the X yardstick on Xvfb, the frame rate
 // is the drawing's, not the output's. It prints "configure W H" for each new
 // size the compositor gives and "close" when asked to close, then ends.
-#include "kivo10.h"
-#include "window_size.h"
+#include "demo_frame.h"
 #include "xdg-shell-client-protocol.h"
+
+#include <GL/gl.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -27,22 +28,6 @@
 #include <cstring>
 
 namespace {
-
-struct DemoWithoutWindow : Kivo10 {
-    DemoWithoutWindow(int clientWidth, int clientHeight) : Kivo10(nullptr)
-    {
-        width = clientWidth;
-        height = clientHeight;
-    }
-    void resize(int clientWidth, int clientHeight)
-    {
-        width = clientWidth;
-        height = clientHeight;
-        glViewport(0, 0, width, height);
-    }
-    using Kivo10::drawFrame;
-    using Kivo10::onInit;
-};
 
 int fail(const char* reason, const char* detail = nullptr)
 {
@@ -165,10 +150,9 @@ int main(int argc, char** argv)
         }
     }
 
-    const talo::test::ClientSize client = talo::test::clientSize();
     Window window;
-    window.width = client.width;
-    window.height = client.height;
+    if (!talo::bench::clientSizeFromEnvironment(window.width, window.height))
+        return fail("TALO_CLIENT_SIZE must be WIDTHxHEIGHT, the demo's client size (bench/client_size prints it)");
 
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
@@ -229,8 +213,8 @@ int main(int argc, char** argv)
         return fail("cannot make an EGL context current on the window");
     eglSwapInterval(egl, swapInterval);
 
-    DemoWithoutWindow demo(window.width, window.height);
-    demo.onInit();
+    talo::bench::Demo demo;
+    demo.setUpGl(window.width, window.height);
     long frames = 0;
     while (!window.closed) {
         if (!pump(display, 0))
@@ -238,7 +222,8 @@ int main(int argc, char** argv)
         if (window.resized) {
             window.resized = false;
             wl_egl_window_resize(native, window.width, window.height, 0, 0);
-            demo.resize(window.width, window.height);
+            // As the shell follows WM_SIZE: the viewport only.
+            glViewport(0, 0, window.width, window.height);
         }
         demo.drawFrame();
         const bool last = frameLimit > 0 && frames + 1 == frameLimit;

@@ -3,12 +3,16 @@
 Each measurement becomes rows of six tab-separated fields: comparison,
 measured, spread, goal, met, detail. The goals of the Google Benchmark
 programs come from their JSON context (bench/ratio_reporter.h); those of the
-measurements bench/run makes itself are here.
+measurements bench/run makes itself are here, and bench/startup's and the
+page weight test's (demo/CMakeLists.txt) are read from here. Every median of
+the benchmarks' scripts is taken here.
 
   ratios.py benchmark FILE.json       rows of one benchmark program's report
   ratios.py frame FILE RUNS SECONDS   FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
   ratios.py memory FILE SECONDS       FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
   ratios.py startup LINE              LINE: bench/startup's last line
+  ratios.py startup-summary FILE      FILE: "DEMO_MS BARE_MS" a pair; bench/startup's last two lines
+  ratios.py median                    the median of the numbers on stdin, one a line
   ratios.py web-weight HTML JS WASM   the page's three files, in bytes
   ratios.py web-first-frame FILE      FILE: "DEMO_MS BARE_MS" a pair (bench/web/run)
   ratios.py web-cpu FILE              FILE: "WASM_NS NATIVE_NS" a pair, each a run's median
@@ -30,7 +34,7 @@ STARTUP_AT_MOST = 1.10
 # Resident and private dirty memory beyond the bare loop's, in MiB.
 ADDED_MEMORY_AT_MOST_MIB = 1.0
 # The page's index.html, .js and .wasm together, uncompressed: 128 KiB.
-PAGE_BYTES_AT_MOST = 128 * 1024
+PAGE_BYTES_AT_MOST = 131_072
 # Navigation to the first presented frame, over the bare WebGL page's.
 WEB_FIRST_FRAME_AT_MOST = 1.5
 # The frame's CPU work as WebAssembly under Node, over the native build's.
@@ -121,6 +125,21 @@ def memory_rows(path, seconds):
     return rows
 
 
+def startup_summary(path):
+    pairs = read_pairs(path)
+    ratio = statistics.median(demo / bare for demo, bare in pairs)
+    demo_ms = statistics.median(pair[0] for pair in pairs)
+    bare_ms = statistics.median(pair[1] for pair in pairs)
+    return [f"median demo / bare: {ratio:.3f} (goal at most {STARTUP_AT_MOST:.2f})"
+            f"{'' if ratio <= STARTUP_AT_MOST else ': missed'}",
+            f"startup ratio {ratio:.3f} demo_ms {demo_ms:.1f} bare_ms {bare_ms:.1f}"]
+
+
+def median_line(lines):
+    values = [float(line) for line in lines if line.strip()]
+    return [str(statistics.median(values))] if values else []
+
+
 def startup_rows(line):
     ratio, demo_ms, bare_ms = (float(value) for value in re.fullmatch(
         r"startup ratio ([0-9.]+) demo_ms ([0-9.]+) bare_ms ([0-9.]+)", line).groups())
@@ -186,6 +205,10 @@ def main(arguments):
         lines = memory_rows(rest[0], rest[1])
     elif command == "startup":
         lines = startup_rows(rest[0])
+    elif command == "startup-summary":
+        lines = startup_summary(rest[0])
+    elif command == "median":
+        lines = median_line(sys.stdin)
     elif command == "web-weight":
         lines = web_weight_rows(*rest[:3])
     elif command == "web-first-frame":
@@ -197,7 +220,8 @@ def main(arguments):
         lines = table(rest[-1], markdown)
     else:
         raise SystemExit(f"ratios.py: unknown command {command}")
-    print("\n".join(lines))
+    if lines:
+        print("\n".join(lines))
 
 
 if __name__ == "__main__":

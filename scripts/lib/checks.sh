@@ -70,7 +70,7 @@ valgrind_demo() {
   [ -f "$report_dir/frames/$(printf 'frame-%06d.png' "$last_frame")" ] ||
     die "valgrind: the demo ended before frame $last_frame (its output: $report_dir/demo.log)"
 
-  local sources="$root/include $root/demo $root/winport $root/tools" sorted counts ours theirs
+  local sources="$root/include $root/demo $root/winport $root/image $root/tools" sorted counts ours theirs
   sorted=$(awk -v demo="$demo" -v sources="$sources" -f "$root/scripts/lib/memcheck_errors.awk" "$report") ||
     die "valgrind: could not read its report $report"
   counts=$(tail -n 1 <<<"$sorted")

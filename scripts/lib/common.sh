@@ -63,8 +63,11 @@ SANITIZE_PACKAGES=(libasan8 libubsan1)
 VALGRIND_PACKAGES=(valgrind)
 
 # apt-get install for the packages that are not installed yet, after one
-# apt-get update per script however often it is called.
+# apt-get update per script however often it is called. Both wait up to five
+# minutes for the package manager's lock, which an upgrade of the machine's
+# own may hold.
 APT_UPDATED=0
+APT_GET=(apt-get -o DPkg::Lock::Timeout=300)
 install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -79,10 +82,10 @@ install_missing() {
   fi
   echo "installing: ${missing[*]}"
   if [ "$APT_UPDATED" -eq 0 ]; then
-    "${sudo[@]}" apt-get update -qq >/dev/null || die "apt-get update failed"
+    "${sudo[@]}" "${APT_GET[@]}" update -qq >/dev/null || die "apt-get update failed"
     APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${APT_GET[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null || die "apt-get install failed: ${missing[*]}"
 }
 
@@ -93,7 +96,8 @@ XVFB_SCREEN_DEFAULT=1280x1024x24
 # Starts Xvfb on a free display number (it picks one itself) with the screen
 # TALO_XVFB_SCREEN (default above) and the extra arguments given, exports
 # DISPLAY, XVFB_PID and TALO_XVFB_SCREEN (the X servers the tests start take
-# the same screen), and stops it when the shell exits. -noreset: by default
+# the same screen), and stops it when the shell exits, before the EXIT trap
+# the caller had set, which it keeps. -noreset: by default
 # the server resets each time its last client leaves, and resets the
 # connections that arrive meanwhile.
 start_xvfb() {
@@ -108,7 +112,13 @@ start_xvfb() {
   rm -f "$fifo"
   [ -n "$number" ] || { kill "$XVFB_PID" 2>/dev/null || true; die "Xvfb did not start"; }
   export DISPLAY=":$number" XVFB_PID TALO_XVFB_SCREEN=$screen
-  trap stop_xvfb EXIT
+  # trap -p quotes the command as the shell reads it: "trap -- 'CMD' EXIT".
+  local previous
+  previous=$(trap -p EXIT)
+  previous=${previous#"trap -- "}
+  previous=${previous%" EXIT"}
+  eval "previous=$previous"
+  trap "stop_xvfb${previous:+; $previous}" EXIT
 }
 
 stop_xvfb() {

@@ -38,12 +38,12 @@ test_portable_web() {
 # The page's three files, as the web tree puts them in <build>/web.
 WEB_PAGE_FILES=(index.html talo_demo.js talo_demo.wasm)
 
-# Builds the demo's page in the web tree $2 (configured with the web preset
-# from the sources in $1 if new) and copies it into the folder $3.
+# Builds the demo's page in the web tree $3 (configured with the preset $2
+# from the sources in $1 if new) and copies it into the folder $4.
 build_web_page() {
-  local root=$1 build=$2 folder=$3 file
+  local root=$1 preset=$2 build=$3 folder=$4 file
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" --preset web -B "$build" >/dev/null || die "web cmake configure failed"
+    cmake -S "$root" --preset "$preset" -B "$build" >/dev/null || die "web cmake configure failed"
   fi
   cmake --build "$build" -j "$(nproc)" --target talo_demo >/dev/null || die "web build failed"
   mkdir -p "$folder"
@@ -53,12 +53,20 @@ build_web_page() {
   done
 }
 
-# Serves the folder $1 on 127.0.0.1 at a free port with Python's http.server
-# until interrupted, after one line with the address to open.
+# Serves the folder $1 on 127.0.0.1 with Python's http.server until
+# interrupted, on the port the system gives it, after one line with the
+# address to open once it listens.
 serve_folder() {
-  local folder=$1 port
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])') ||
-    die "found no free port"
-  echo "serving $folder: open http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder"
+  local folder=$1
+  exec python3 -c '
+import functools, http.server, sys
+folder = sys.argv[1]
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+    print(f"serving {folder}: open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+' "$folder"
 }

@@ -70,6 +70,19 @@ class PairedRows(Files):
         self.assertEqual(rss[1:5], ["1.010 (+2.0 MiB)", "1.010–1.010", "≤ bare + 1 MiB", "no"])
         self.assertEqual(dirty[1:5], ["1.500 (+0.5 MiB)", "1.500–1.500", "≤ bare + 1 MiB", "yes"])
 
+    def test_startup_summary_is_the_median_of_pair_ratios_and_of_each_side(self):
+        # Ratios 1.2, 1.0, 1.05 and 3.0: the middle two averaged, 1.125.
+        pairs = self.write("startup.txt", "120 100\n100 100\n105 100\n300 100\n")
+        self.assertEqual(ratios.startup_summary(pairs), [
+            "median demo / bare: 1.125 (goal at most 1.10): missed",
+            "startup ratio 1.125 demo_ms 112.5 bare_ms 100.0",
+        ])
+        # Its last line is the one bench/run reads into its table.
+        (row,) = cells(ratios.startup_rows(ratios.startup_summary(pairs)[-1]))
+        self.assertEqual(row[1:5], ["1.125", "", "≤ 1.10", "no"])
+        met = self.write("met.txt", "110 100\n")
+        self.assertEqual(ratios.startup_summary(met)[0], "median demo / bare: 1.100 (goal at most 1.10)")
+
     def test_startup_line(self):
         (row,) = cells(ratios.startup_rows("startup ratio 1.100 demo_ms 110.0 bare_ms 100.0"))
         self.assertEqual(row[1:5], ["1.100", "", "≤ 1.10", "yes"])
@@ -93,6 +106,14 @@ class WebRows(Files):
         pairs = self.write("cpu.txt", "300 100\n200 200\n310 300\n")
         (row,) = cells(ratios.web_cpu_rows(pairs))
         self.assertEqual(row[1:5], ["1.500", "1.000–3.000", "≤ 1.50", "yes"])
+
+
+class Median(unittest.TestCase):
+    def test_median_of_lines_odd_even_and_none(self):
+        cases = [(["3\n", "1\n", "2\n"], ["2.0"]), (["4\n", "1.5\n", "\n", "2\n", "10\n"], ["3.0"]), ([], [])]
+        for lines, expected in cases:
+            with self.subTest(lines=lines):
+                self.assertEqual(ratios.median_line(lines), expected)
 
 
 class Table(Files):

@@ -58,7 +58,7 @@ TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
         SCOPED_TRACE(c.expression);
         float matrix[16] = {};
         EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
-        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "main\\.cpp");
+        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "kivo10_frame\\.cpp");
     }
 }
 

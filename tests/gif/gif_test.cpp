@@ -8,6 +8,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -133,6 +135,33 @@ TEST(WriteGif, RejectsFramesItCannotKeepExactly)
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
     std::remove(tempPath("bad.gif").c_str());
+}
+
+// A full disk (a link to /dev/full) fails many frames inside giflib's writes
+// and one small frame when the file is closed: either way nothing of the GIF
+// stays, as with the PNGs.
+TEST(WriteGif, LeavesNoFileWhenTheDiskIsFull)
+{
+    struct Case {
+        const char* name;
+        std::vector<Image> frames;
+    };
+    const Case cases[] = {
+        {"200 frames, far beyond the file's buffer", syntheticFrames(256, 200)},
+        {"one frame, within it", syntheticFrames(2, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath("full.gif");
+        std::remove(path.c_str());
+        ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+        std::string error;
+        EXPECT_FALSE(writeGif(path, c.frames, {}, &error));
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        struct stat left;
+        EXPECT_NE(lstat(path.c_str(), &left), 0) << "the file is still there";
+        std::remove(path.c_str());
+    }
 }
 
 Finished runPngs2gif(const std::vector<std::string>& arguments)

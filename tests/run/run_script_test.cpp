@@ -117,12 +117,18 @@ TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
 
 TEST(RunScript, RejectsOptionsItCannotUse)
 {
+    const Finished help = runToEnd({TALO_RUN_SCRIPT, "--help"}, {buildFolder}, 30);
+    ASSERT_EQ(help.status, 0) << help.errors;
+    ASSERT_EQ(help.output.rfind("usage: scripts/run ", 0), 0u) << help.output;
+
     struct Case {
         std::vector<std::string> arguments;
         int status;
         std::string reason;
     };
     const Case cases[] = {
+        {{"--bogus"}, 2, "run: unknown option --bogus\n" + help.output},
+        {{"--web", "-x"}, 2, "run: unknown option -x\n" + help.output},
         {{"--frames", "0"}, 1, "run: --frames takes a whole number above 0, not '0'\n"},
         {{"--step", "x"}, 1, "run: --step takes a whole number above 0, not 'x'\n"},
         {{"--out"}, 1, "run: --out needs a folder\n"},

@@ -21,6 +21,15 @@ namespace {
 
 const std::string bare = TALO_BARE_WAYLAND;
 
+// The compositor's environment, and the client size the bare loop draws at: the demo's.
+std::vector<std::string> loopEnvironment(const talo::test::Weston& weston)
+{
+    std::vector<std::string> environment = weston.environment();
+    const talo::test::ClientSize client = talo::test::clientSize();
+    environment.push_back("TALO_CLIENT_SIZE=" + std::to_string(client.width) + "x" + std::to_string(client.height));
+    return environment;
+}
+
 // Generous: each of these takes well under a second here.
 constexpr double waitSeconds = 20;
 
@@ -83,7 +92,7 @@ TEST(BareWaylandLoop, PresentsFramesOnWeston)
 {
     Weston weston;
     ASSERT_TRUE(weston.running());
-    const Finished run = runToEnd({bare, "--frames", "120"}, weston.environment(), waitSeconds);
+    const Finished run = runToEnd({bare, "--frames", "120"}, loopEnvironment(weston), waitSeconds);
     ASSERT_TRUE(run.status) << "the loop did not end";
     EXPECT_EQ(*run.status, 0) << run.errors;
     EXPECT_NE(run.output.find("presented 120"), std::string::npos) << run.output;
@@ -93,7 +102,7 @@ TEST(BareWaylandLoop, FailsWithOneLineWithoutACompositor)
 {
     Weston weston;
     ASSERT_TRUE(weston.running());
-    std::vector<std::string> environment = weston.environment();
+    std::vector<std::string> environment = loopEnvironment(weston);
     environment.push_back("WAYLAND_DISPLAY=no-such-socket");
     const Finished run = runToEnd({bare}, environment, waitSeconds);
     ASSERT_TRUE(run.status);
@@ -106,7 +115,7 @@ TEST(BareWaylandLoop, EndsWithOneLineWhenTheCompositorGoes)
 {
     Weston weston({1024, 768, true});
     ASSERT_TRUE(weston.running());
-    Process loop({bare}, weston.environment());
+    Process loop({bare}, loopEnvironment(weston));
     ASSERT_TRUE(waitFor([&] { return place(weston).has_value(); })) << "the window never showed";
     kill(weston.pid(), SIGKILL);
     const std::optional<int> status = loop.wait(waitSeconds);
@@ -119,7 +128,7 @@ TEST(WestonControl, ResizesMovesAndClosesTheWindow)
 {
     Weston weston({1024, 768, true});
     ASSERT_TRUE(weston.running());
-    Process loop({bare}, weston.environment());
+    Process loop({bare}, loopEnvironment(weston));
     std::optional<Placement> shown;
     ASSERT_TRUE(waitFor([&] { return (shown = place(weston)).has_value(); })) << "the window never showed";
     const ClientSize client = clientSize();
@@ -167,8 +176,8 @@ TEST(WestonControl, RefusesWhatItCannotDo)
     for (const auto& c : cases)
         EXPECT_EQ(weston.command(c.command), c.answer) << c.command;
 
-    Process first({bare}, weston.environment());
-    Process second({bare}, weston.environment());
+    Process first({bare}, loopEnvironment(weston));
+    Process second({bare}, loopEnvironment(weston));
     ASSERT_TRUE(waitFor([&] { return weston.command("query").rfind("error 2 windows", 0) == 0; }));
     EXPECT_EQ(weston.command("resize 0 10 frame_rate_bare_wayland"), "error 2 windows");
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <memory>
@@ -111,13 +112,18 @@ bool writeGif(const std::string& path, const std::vector<image::Image>& frames, 
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file < 0)
         return fail(error, path + ": " + std::strerror(errno));
+    // A file that could not be written whole is not left behind as a GIF.
+    const auto abandon = [&](int code) {
+        std::remove(path.c_str());
+        return fail(error, path + ": " + GifErrorString(code));
+    };
     int code = 0;
     GifFile gif(EGifOpenFileHandle(file, &code));
     if (!gif) {
         close(file);
-        return fail(error, path + ": " + GifErrorString(code));
+        return abandon(code);
     }
-    const auto gifFailed = [&] { return fail(error, path + ": " + GifErrorString(gif->Error)); };
+    const auto gifFailed = [&] { return abandon(gif->Error); };
 
     EGifSetGifVersion(gif.get(), true);
     const GifPixelType background = indexOf.at(rgbAt(frames.front(), 0));
@@ -166,7 +172,7 @@ bool writeGif(const std::string& path, const std::vector<image::Image>& frames, 
     }
 
     if (EGifCloseFile(gif.release(), &code) == GIF_ERROR)
-        return fail(error, path + ": " + GifErrorString(code));
+        return abandon(code);
     return true;
 }
 
