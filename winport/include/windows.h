@@ -320,7 +320,7 @@ HGDIOBJ WINAPI GetStockObject(int object);
 // Windows. Only top-level windows: a parent fails with ERROR_INVALID_PARAMETER.
 // Without its window system (on X, the display) CreateWindowExW fails with
 // ERROR_DEVICE_NOT_CONNECTED, with bad TALO_CAPTURE_* settings
-// (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
+// (winport/core/capture.cpp) ERROR_BAD_ENVIRONMENT.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);
