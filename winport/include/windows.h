@@ -338,7 +338,7 @@ HGDIOBJ WINAPI GetStockObject(int object);
 // read and written by byte offset with Get/SetWindowLongPtrW.
 // Without its window system (on X, the display) CreateWindowExW fails with
 // ERROR_DEVICE_NOT_CONNECTED, with bad TALO_CAPTURE_* settings
-// (winport/src/capture.cpp) ERROR_BAD_ENVIRONMENT.
+// (winport/core/capture.cpp) ERROR_BAD_ENVIRONMENT.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL WINAPI DestroyWindow(HWND window);

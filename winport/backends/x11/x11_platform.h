@@ -75,7 +75,7 @@ unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
 // for no mask.
 unsigned maskShift(unsigned long mask);
 
-// ---- Windows and contexts on X (x11_window.cpp, glx_context.cpp) ----
+// ---- Windows and contexts on X (x11_window.cpp, winport/gl/glx/glx_context.cpp) ----
 
 struct X11Window : BackendWindow {
     Connection* connection;  // of the thread that made it
