@@ -1,9 +1,8 @@
-// The null window system and its null GL: windows, drawables and contexts
-// that are records only, and events a test tells.
+// The null window system: windows that are records only, and events a test
+// tells.
 #include "null_backend.h"
 
 #include "platform.h"
-#include "read_back.h"
 #include "report.h"
 
 #include <deque>
@@ -16,11 +15,6 @@ namespace {
 
 struct NullWindow : BackendWindow {
     std::thread::id thread;  // that made it, which reads its events
-    int format = -1;         // of its drawable, once it has one
-};
-
-struct NullContext : BackendContext {
-    int format;
 };
 
 struct Event {
@@ -36,12 +30,6 @@ std::vector<std::string> log;
 std::deque<Event> events;
 std::vector<NullWindow*> windows;
 ScreenSize screen = {1280, 1024};
-
-void record(const std::string& call)
-{
-    std::lock_guard<std::mutex> hold(lock);
-    log.push_back(call);
-}
 
 std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -89,10 +77,10 @@ void destroyWindow(BackendWindow& base)
     delete static_cast<NullWindow*>(&base);
 }
 
-void resizeWindow(BackendWindow&, int width, int height) { record("resizeWindow " + size(width, height)); }
-void showWindow(BackendWindow&) { record("showWindow"); }
-void hideWindow(BackendWindow&) { record("hideWindow"); }
-void erase(BackendWindow&) { record("erase"); }
+void resizeWindow(BackendWindow&, int width, int height) { null::record("resizeWindow " + size(width, height)); }
+void showWindow(BackendWindow&) { null::record("showWindow"); }
+void hideWindow(BackendWindow&) { null::record("hideWindow"); }
+void erase(BackendWindow&) { null::record("erase"); }
 
 // The calling thread's windows' events, one at a time: a notification may
 // destroy its window, or tell of another.
@@ -140,101 +128,20 @@ bool readEvents()
     }
 }
 
-const WindowSystem nullWindowSystem = {
+}  // namespace
+
+extern const WindowSystem nullWindowSystem = {
     connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
     destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
 };
 
-// ---- The null GL: two formats, as a window system with GL has, and the
-// capture's folder checked as the native file system's ----
-
-PixelFormat describe(bool depth)
-{
-    FormatTraits traits;
-    traits.rgba = true;
-    traits.doubleBuffer = true;
-    traits.colorBits = 32;
-    traits.redBits = traits.greenBits = traits.blueBits = traits.alphaBits = 8;
-    traits.depthBits = depth ? 24 : 0;
-    traits.stencilBits = depth ? 8 : 0;
-    PIXELFORMATDESCRIPTOR d = {};
-    d.nSize = sizeof d;
-    d.nVersion = 1;
-    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    d.iPixelType = PFD_TYPE_RGBA;
-    d.cColorBits = 32;
-    d.cRedBits = d.cGreenBits = d.cBlueBits = d.cAlphaBits = 8;
-    d.cRedShift = 16;
-    d.cGreenShift = 8;
-    d.cAlphaShift = 24;
-    d.cDepthBits = static_cast<BYTE>(traits.depthBits);
-    d.cStencilBits = static_cast<BYTE>(traits.stencilBits);
-    d.iLayerType = PFD_MAIN_PLANE;
-    return {d, traits};
-}
-
-const PixelFormat nullFormats[] = {describe(true), describe(false)};
-
-int formatCount(BackendWindow&) { return 2; }
-const PixelFormat& describedFormat(BackendWindow&, int index) { return nullFormats[index]; }
-
-bool createDrawable(BackendWindow& window, int format, int width, int height, bool)
-{
-    static_cast<NullWindow&>(window).format = format;
-    record("createDrawable " + std::to_string(format + 1) + " " + size(width, height));
-    return true;
-}
-
-void fitDrawable(BackendWindow& window, int width, int height)
-{
-    if (static_cast<NullWindow&>(window).format >= 0)
-        record("fitDrawable " + size(width, height));
-}
-
-void destroyDrawable(BackendWindow&, bool releaseContext)
-{
-    record(releaseContext ? "destroyDrawable, releasing the context" : "destroyDrawable");
-}
-
-BackendContext* createContext(BackendWindow&, int format)
-{
-    record("createContext " + std::to_string(format + 1));
-    auto* context = new NullContext{};
-    context->format = format;
-    return context;
-}
-
-void deleteContext(BackendContext* context)
-{
-    record("deleteContext");
-    delete static_cast<NullContext*>(context);
-}
-
-bool makeCurrent(BackendWindow&, BackendContext&)
-{
-    record("makeCurrent");
-    return true;
-}
-
-void releaseCurrent() { record("releaseCurrent"); }
-void swapBuffers(BackendWindow&) { record("swapBuffers"); }
-
-bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
-{
-    error = path + ": the null window system draws nothing to capture";
-    return false;
-}
-
-const GlApi nullGlApi = {
-    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable, createContext,
-    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    checkFrameFolder, writeFrame,
-};
-
-}  // namespace
-
-extern const Backend nullBackend = {"null", &nullWindowSystem, &nullGlApi, false};
-
 namespace null {
+
+void record(const std::string& call)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    log.push_back(call);
+}
 
 std::vector<std::string> calls()
 {

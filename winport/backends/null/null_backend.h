@@ -15,6 +15,8 @@ namespace winport::null {
 // What the core asked since the last clear, one line a call, such as
 // "createWindow 624x441", "showWindow", "createDrawable 1 624x441", "swapBuffers".
 std::vector<std::string> calls();
+// Adds a line to it: the null GL's calls go there too.
+void record(const std::string& call);
 void clearCalls();
 
 // The screen's size the window system reports; 1280 × 1024 unless set.

@@ -12,8 +12,6 @@
 
 namespace winport {
 
-extern const GlApi webglApi;
-
 // The page names a window by the core's handle: nothing more to keep.
 inline std::uintptr_t pageKey(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 

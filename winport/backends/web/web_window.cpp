@@ -97,13 +97,11 @@ bool readEvents()
     }
 }
 
-const WindowSystem webWindowSystem = {
+}  // namespace
+
+extern const WindowSystem webWindowSystem = {
     connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
     destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
 };
-
-}  // namespace
-
-extern const Backend webBackend = {"web", &webWindowSystem, &webglApi, true};
 
 }  // namespace winport

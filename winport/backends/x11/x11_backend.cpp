@@ -1,5 +1,4 @@
-// The X11 window system with GLX, as the core's table has it.
-#include "glx_platform.h"
+// The X11 window system as the core's table has it.
 #include "x11_platform.h"
 
 namespace winport {
@@ -10,14 +9,10 @@ namespace winport {
 // overflows Xlib's request. 16384 × 16384 presents (about 2 GB, a second).
 int x11::largestClientSize() { return 16384; }
 
-namespace {
-const WindowSystem x11WindowSystem = {
+extern const WindowSystem x11WindowSystem = {
     x11::connect,         x11::endThread,    x11::screenSize,    x11::largestClientSize,
     x11::nameForMessages, x11::createWindow, x11::destroyWindow, x11::resizeWindow,
     x11::showWindow,      x11::hideWindow,   x11::erase,         x11::readEvents,
 };
-}  // namespace
-
-extern const Backend x11Backend = {"x11", &x11WindowSystem, &glxApi, true};
 
 }  // namespace winport

@@ -109,7 +109,7 @@ X11Window* windowOfX(Connection& c, ::Window xWindow);
 // Whether an X resource is one of the windows' (top level, GL child or GLX window).
 bool isWindowResource(const std::vector<X11Window*>& windows, XID resource);
 
-// ---- The window-system seam on X11, in x11Backend's table ----
+// ---- The window-system seam on X11, in the table x11WindowSystem ----
 
 namespace x11 {
 bool connect(std::string& whyNot);

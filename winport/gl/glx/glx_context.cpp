@@ -175,7 +175,7 @@ void glx::swapBuffers(BackendWindow& base)
     glXSwapBuffers(window.connection->display, window.glDrawable);
 }
 
-extern const GlApi glxApi = {
+extern const GlApi glxGl = {
     glx::formatCount,     glx::describedFormat, glx::formatCandidates, glx::createDrawable, glx::fitDrawable,
     glx::destroyDrawable, glx::createContext,   glx::deleteContext,    glx::makeCurrent,    glx::releaseCurrent,
     glx::swapBuffers,     checkFrameFolder,     writeBackBuffer,

@@ -1,5 +1,5 @@
 // GLX on the X11 window system's connections and windows: the GL seam's
-// functions in glxApi, and what its sources share.
+// functions in glxGl, and what its sources share.
 #pragma once
 
 #include "x11_platform.h"
@@ -10,7 +10,6 @@
 
 namespace winport {
 
-extern const GlApi glxApi;
 
 // A GLX context and the connection it was made on.
 struct GlxContext : BackendContext {

@@ -151,7 +151,7 @@ void swapBuffers(BackendWindow&) { winport_web_present(); }
 }  // namespace
 
 // Every format is described from the start: nothing is left to tell apart.
-extern const GlApi webglApi = {
+extern const GlApi webglGl = {
     formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable,    createContext,
     deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    acceptPageFolder, writeDrawingBuffer,
 };

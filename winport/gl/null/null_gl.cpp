@@ -1,0 +1,102 @@
+// The null GL of the tests: formats, drawables and contexts that are records
+// only, in the null window system's log, and the capture's folder checked
+// as the native file system's.
+#include "null_backend.h"
+
+#include "gl_api.h"
+#include "read_back.h"
+
+#include <string>
+
+namespace winport {
+
+namespace {
+
+std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+struct NullContext : BackendContext {
+    int format;
+};
+
+// Two formats, as a window system with GL has.
+PixelFormat describe(bool depth)
+{
+    FormatTraits traits;
+    traits.rgba = true;
+    traits.doubleBuffer = true;
+    traits.colorBits = 32;
+    traits.redBits = traits.greenBits = traits.blueBits = traits.alphaBits = 8;
+    traits.depthBits = depth ? 24 : 0;
+    traits.stencilBits = depth ? 8 : 0;
+    PIXELFORMATDESCRIPTOR d = {};
+    d.nSize = sizeof d;
+    d.nVersion = 1;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    d.iPixelType = PFD_TYPE_RGBA;
+    d.cColorBits = 32;
+    d.cRedBits = d.cGreenBits = d.cBlueBits = d.cAlphaBits = 8;
+    d.cRedShift = 16;
+    d.cGreenShift = 8;
+    d.cAlphaShift = 24;
+    d.cDepthBits = static_cast<BYTE>(traits.depthBits);
+    d.cStencilBits = static_cast<BYTE>(traits.stencilBits);
+    d.iLayerType = PFD_MAIN_PLANE;
+    return {d, traits};
+}
+
+const PixelFormat nullFormats[] = {describe(true), describe(false)};
+
+int formatCount(BackendWindow&) { return 2; }
+const PixelFormat& describedFormat(BackendWindow&, int index) { return nullFormats[index]; }
+
+bool createDrawable(BackendWindow&, int format, int width, int height, bool)
+{
+    null::record("createDrawable " + std::to_string(format + 1) + " " + size(width, height));
+    return true;
+}
+
+void fitDrawable(BackendWindow&, int width, int height) { null::record("fitDrawable " + size(width, height)); }
+
+void destroyDrawable(BackendWindow&, bool releaseContext)
+{
+    null::record(releaseContext ? "destroyDrawable, releasing the context" : "destroyDrawable");
+}
+
+BackendContext* createContext(BackendWindow&, int format)
+{
+    null::record("createContext " + std::to_string(format + 1));
+    auto* context = new NullContext{};
+    context->format = format;
+    return context;
+}
+
+void deleteContext(BackendContext* context)
+{
+    null::record("deleteContext");
+    delete static_cast<NullContext*>(context);
+}
+
+bool makeCurrent(BackendWindow&, BackendContext&)
+{
+    null::record("makeCurrent");
+    return true;
+}
+
+void releaseCurrent() { null::record("releaseCurrent"); }
+void swapBuffers(BackendWindow&) { null::record("swapBuffers"); }
+
+bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
+{
+    error = path + ": the null window system draws nothing to capture";
+    return false;
+}
+
+}  // namespace
+
+extern const GlApi nullGl = {
+    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable, createContext,
+    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    checkFrameFolder, writeFrame,
+};
+
+
+}  // namespace winport
