@@ -29,7 +29,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace winport {
@@ -136,13 +135,14 @@ bool captureEnabled = false;
 
 bool captureSettingsUsable()
 {
-    // Read by the first window of any thread; the others wait for it.
-    static std::once_flag read;
-    std::call_once(read, [] {
+    // Read by the first window of any thread; the others wait for it (a
+    // static is initialised once, thread-safe).
+    static const bool good = [] {
         settingsGood = readSettings(settings);
         captureEnabled = settingsGood && settings.enabled;
-    });
-    return settingsGood;
+        return settingsGood;
+    }();
+    return good;
 }
 
 void captureBeforeSwap(WindowData& window)

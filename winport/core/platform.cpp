@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace winport {
@@ -65,21 +64,17 @@ const Backend* platform() { return chosen; }
 
 bool connectPlatform()
 {
-    static std::once_flag once;
-    bool first = false;
-    std::call_once(once, [&] {
-        first = true;
-        choose();
-    });
-    if (!chosen)
+    // The process's first call chooses, connecting its own thread; the others
+    // wait for that (a static is initialised once, thread-safe).
+    static const bool choiceMade = (choose(), true);
+    if (!choiceMade || !chosen)
         return false;
-    if (first)
-        return true;
-    // Each later thread opens its own connection to the chosen window system.
+    // Each thread opens its own connection to the chosen window system; the
+    // choosing thread's is open already.
     std::string whyNot;
     if (chosen->windows->connect(whyNot))
         return true;
-    // Once a thread: connect keeps failing for it without a word.
+    // A thread hears why once: connect keeps failing for it without a word.
     if (!whyNot.empty())
         report("%s", whyNot.c_str());
     return false;

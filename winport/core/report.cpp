@@ -51,8 +51,6 @@ void endProcess(int status, const char* format, ...)
     va_start(arguments, format);
     say(format, arguments);
     va_end(arguments);
-    // What the program printed goes out; nothing else runs.
-    std::fflush(nullptr);
     _exit(status);
 }
 
