@@ -79,14 +79,17 @@ void listFormats(EglDisplayFormats& egl, const char* name)
 
 }  // namespace
 
-bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name)
+bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name,
+                    const std::function<void()>& beforeFailing)
 {
     if (egl.tried)
         return egl.display != EGL_NO_DISPLAY;
     egl.tried = true;
     const EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        report("%s: EGL cannot be initialised on it (error 0x%x)", name, static_cast<unsigned>(eglGetError()));
+        const unsigned error = static_cast<unsigned>(eglGetError());
+        beforeFailing();
+        report("%s: EGL cannot be initialised on it (error 0x%x)", name, error);
         return false;
     }
     egl.display = display;

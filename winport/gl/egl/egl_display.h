@@ -8,6 +8,7 @@
 
 #include <EGL/egl.h>
 
+#include <functional>
 #include <vector>
 
 namespace winport {
@@ -26,8 +27,10 @@ struct EglDisplayFormats {
 
 // Initialises EGL on the native display (once; later calls say how the
 // first went) and lists its formats; false, or no formats, after one line
-// naming the window system as `name`.
-bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name);
+// naming the window system as `name`. A failure first calls `beforeFailing`,
+// which ends the process if the window system itself has gone.
+bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name,
+                    const std::function<void()>& beforeFailing);
 // A compatibility-profile desktop OpenGL context of the config; EGL_NO_CONTEXT if EGL gives none.
 EGLContext createEglContext(EGLDisplay display, EGLConfig config);
 // Makes no context current on the calling thread.

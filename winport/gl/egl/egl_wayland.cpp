@@ -27,6 +27,13 @@ struct EglContext : BackendContext {
     WaylandConnection* connection;  // of the window it was made for
 };
 
+// EGL fails on a compositor that has just gone: that is the line to give.
+void endIfLost(WaylandConnection& c)
+{
+    if (wl_display_roundtrip(c.display) < 0)
+        compositorLost();
+}
+
 void freeGl(EglDisplayFormats* gl)
 {
     closeEglDisplay(*gl);
@@ -41,7 +48,8 @@ EglDisplayFormats& eglOf(WaylandWindow& window)
         c.gl = new EglDisplayFormats;
         c.freeGl = freeGl;
     }
-    openEglDisplay(*c.gl, EGL_PLATFORM_WAYLAND_KHR, c.display, wayland::nameForMessages().c_str());
+    openEglDisplay(*c.gl, EGL_PLATFORM_WAYLAND_KHR, c.display, wayland::nameForMessages().c_str(),
+                   [&c] { endIfLost(c); });
     return *c.gl;
 }
 
@@ -66,6 +74,7 @@ bool createDrawable(BackendWindow& base, int format, int width, int height, bool
         native ? eglCreatePlatformWindowSurface(egl.display, configOf(window, format), native, nullptr)
                : EGL_NO_SURFACE;
     if (surface == EGL_NO_SURFACE) {
+        endIfLost(*window.connection);
         report("%s refused the GL surface (EGL error 0x%x)", wayland::nameForMessages().c_str(),
                static_cast<unsigned>(eglGetError()));
         if (native)
@@ -112,6 +121,7 @@ BackendContext* createContext(BackendWindow& base, int format)
     WaylandWindow& window = waylandWindow(base);
     const EGLContext made = createEglContext(eglOf(window).display, configOf(window, format));
     if (made == EGL_NO_CONTEXT) {
+        endIfLost(*window.connection);
         reportOnce(Once::NoGlContext, "%s gives no OpenGL context for pixel format %d (EGL error 0x%x)",
                    wayland::nameForMessages().c_str(), format + 1, static_cast<unsigned>(eglGetError()));
         return nullptr;
@@ -157,6 +167,7 @@ bool makeCurrent(BackendWindow& base, BackendContext& current)
         eglSwapInterval(display, 0);
         return true;
     }
+    endIfLost(*window.connection);
     report("%s refused to make the GL context current (EGL error 0x%x)", wayland::nameForMessages().c_str(),
            static_cast<unsigned>(eglGetError()));
     return false;
