@@ -65,25 +65,43 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
     ASSERT_NE(display, nullptr) << "this test needs an X server";
     struct Case {
         const char* name;
-        std::string environment;
+        std::vector<std::string> environment;
         int status;
         std::string line;  // how the one line starts
     };
+    // Wayland is tried first, and answers none of these.
     const Case cases[] = {
-        {"no X server at the display", "DISPLAY=:65000", 1, "winport: no window system: cannot open X display :65000\n"},
-        {"DISPLAY unset", "DISPLAY", 1, "winport: no window system: cannot open X display (DISPLAY is not set)\n"},
-        {"an unknown backend", "WINPORT_BACKEND=bogus", 1,
-         "winport: WINPORT_BACKEND must be one of x11, null, not \"bogus\"\n"},
-        {"an X server without GLX", "DISPLAY=" + withoutGlx.display(), 2,
+        {"no X server at the display",
+         {"WAYLAND_DISPLAY", "DISPLAY=:65000"},
+         1,
+         "winport: no window system: WAYLAND_DISPLAY is not set; cannot open X display :65000\n"},
+        {"no display of either kind",
+         {"WAYLAND_DISPLAY", "DISPLAY"},
+         1,
+         "winport: no window system: WAYLAND_DISPLAY is not set; cannot open X display (DISPLAY is not set)\n"},
+        {"no compositor at the Wayland display",
+         {"WAYLAND_DISPLAY=no-such-compositor", "XDG_RUNTIME_DIR=" + testing::TempDir(), "DISPLAY=:65000"},
+         1,
+         "winport: no window system: cannot connect to Wayland compositor no-such-compositor; cannot open X display "
+         ":65000\n"},
+        {"an unknown backend",
+         {"WINPORT_BACKEND=bogus"},
+         1,
+         "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) + ", not \"bogus\"\n"},
+        {"an X server without GLX",
+         {"WAYLAND_DISPLAY", "DISPLAY=" + withoutGlx.display()},
+         2,
          "winport: X display " + withoutGlx.display() + " offers no GLX\n"},
         // Mesa makes no indirect context on this server: the pixel format
         // is set, but no context comes of it.
-        {"GLX that makes no context", "LIBGL_ALWAYS_INDIRECT=1", 2,
+        {"GLX that makes no context",
+         {"WAYLAND_DISPLAY", "LIBGL_ALWAYS_INDIRECT=1"},
+         2,
          "winport: X display " + std::string(display) + " gives no GL context for pixel format "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Finished run = runToEnd({TALO_DEMO}, {c.environment}, 20);
+        const Finished run = runToEnd({TALO_DEMO}, c.environment, 20);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors.rfind(c.line, 0), 0u) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

@@ -34,13 +34,15 @@ TEST(ShellStartDeathTest, RunGivesMinusOneWithoutADisplay)
         const char* message;
     };
     const Case cases[] = {
-        {"no server at the display", ":65000", "cannot open X display :65000"},
-        {"DISPLAY unset", nullptr, "cannot open X display"},
+        // Wayland, where it is built, is tried first and says why not.
+        {"no server at the display", ":65000", "no window system: (WAYLAND_DISPLAY is not set; )?cannot open X display :65000"},
+        {"DISPLAY unset", nullptr, "no window system: (WAYLAND_DISPLAY is not set; )?cannot open X display"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
+                unsetenv("WAYLAND_DISPLAY");
                 if (c.display)
                     setenv("DISPLAY", c.display, 1);
                 else
@@ -57,6 +59,7 @@ TEST(ShellStartDeathTest, RunGivesMinusTwoWithoutGlx)
     ASSERT_FALSE(withoutGlx.display().empty());
     EXPECT_EXIT(
         {
+            unsetenv("WAYLAND_DISPLAY");
             setenv("DISPLAY", withoutGlx.display().c_str(), 1);
             startAndExit();
         },

@@ -99,11 +99,12 @@ TEST_F(WinportConnection, AConnectionResetWhileSettingUpIsTriedAgain)
                 }
             }).detach();
             setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
             if (createPlainWindow(L"reset"))
                 std::exit(101);
             std::exit(accepted.load());
         },
-        ::testing::ExitedWithCode(5), "^winport: no window system: cannot open X display :9[0-9][0-9]\n$");
+        ::testing::ExitedWithCode(5), "^winport: no window system: (WAYLAND_DISPLAY is not set; )?cannot open X display :9[0-9][0-9]\n$");
 }
 
 }  // namespace

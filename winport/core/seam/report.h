@@ -11,7 +11,7 @@ namespace winport {
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Causes that can come again and again are told once a process.
-enum class Once { NoGlContext, NoCloseFormat, ForeignContext, Count };
+enum class Once { NoGlContext, NoCloseFormat, ForeignContext, NoWindowFrame, Count };
 void reportOnce(Once cause, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Ends the process with `status` after the line: for what the program cannot

@@ -1,0 +1,265 @@
+// The demo through the layer's Wayland backend on a weston of each test's
+// own: its captured frames and the compositor's picture of its window, the
+// frame libdecor draws, resizing and closing it as a user would, and the
+// compositor going away or not being there.
+#include "picture_checks.h"
+#include "process.h"
+#include "temp_files.h"
+#include "weston.h"
+#include "window_size.h"
+#include "xwin_client.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace talo::test {
+namespace {
+
+// Generous: each of these takes well under a second here.
+constexpr double waitSeconds = 20;
+
+bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The window's geometry on the desktop, frame drawn by the client included.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Placement> place(Weston& weston)
+{
+    std::istringstream in(weston.command("query"));
+    std::string ok;
+    Placement p;
+    if (in >> ok >> p.x >> p.y >> p.width >> p.height && ok == "ok")
+        return p;
+    return std::nullopt;
+}
+
+// The whole output as weston-screenshooter takes it (weston --debug).
+image::Image screenshot(Weston& weston)
+{
+    const std::string folder = tempPath("screenshot");
+    mkdir(folder.c_str(), 0700);
+    const Finished shot = runToEnd({"/bin/sh", "-c", "cd \"$0\" && exec weston-screenshooter", folder},
+                                   weston.environment(), waitSeconds);
+    EXPECT_EQ(shot.status, 0) << shot.errors;
+    image::Image image;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+                std::string error;
+                EXPECT_TRUE(image::readPng(folder + "/" + name, image, &error)) << error;
+                std::remove((folder + "/" + name).c_str());
+            }
+        }
+        closedir(listing);
+    }
+    rmdir(folder.c_str());
+    EXPECT_GT(image.width, 0) << "weston-screenshooter wrote no picture";
+    return image;
+}
+
+image::Image crop(const image::Image& from, int x, int y, int width, int height)
+{
+    image::Image part;
+    part.width = width;
+    part.height = height;
+    part.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            for (int c = 0; c < 4; ++c)
+                part.rgba[(static_cast<std::size_t>(row) * width + column) * 4 + c] =
+                    from.rgba[(static_cast<std::size_t>(y + row) * from.width + x + column) * 4 + c];
+    return part;
+}
+
+// Whether the picture is one of the demo's frames, else what the closest
+// misses. The demo sets its projection once, for the first client size: a
+// new size changes the viewport alone.
+testing::AssertionResult showsAFrame(const image::Image& picture)
+{
+    const ClientSize first = clientSize();
+    FrameSequence frames;
+    std::vector<std::string> closest;
+    for (int n = 0; n < 100000; ++n) {
+        const std::vector<std::string> mismatches =
+            sceneMismatches(picture, frames.next(), first.width, first.height);
+        if (mismatches.empty())
+            return testing::AssertionSuccess();
+        if (closest.empty() || mismatches.size() < closest.size())
+            closest = mismatches;
+    }
+    testing::AssertionResult failure = testing::AssertionFailure() << "no frame of the demo; the closest misses";
+    for (const std::string& line : closest)
+        failure << "\n  " << line;
+    return failure;
+}
+
+std::vector<std::string> onWeston(Weston& weston, std::vector<std::string> more = {})
+{
+    std::vector<std::string> environment = weston.environment();
+    environment.emplace_back("DISPLAY");
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
+}
+
+TEST(DemoOnWayland, CapturedFramesShowTheSkinnedScene)
+{
+    Weston weston;
+    ASSERT_TRUE(weston.running());
+    const std::string folder = tempPath("wayland-frames");
+    mkdir(folder.c_str(), 0755);
+    const Finished run = runToEnd({TALO_DEMO},
+                                  onWeston(weston, {"TALO_CAPTURE_DIR=" + folder, "TALO_CAPTURE_STEP=100",
+                                                    "TALO_CAPTURE_COUNT=4", "TALO_CAPTURE_EXIT=1"}),
+                                  waitSeconds * 2);
+    ASSERT_TRUE(run.status) << "the program did not close itself after its last capture";
+    EXPECT_EQ(*run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    for (const int n : {0, 100, 200, 300}) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+        image::Image frame;
+        std::string error;
+        ASSERT_TRUE(image::readPng(folder + name, frame, &error)) << error;
+        std::remove((folder + name).c_str());
+        EXPECT_EQ(frame.width, clientSize().width);
+        EXPECT_EQ(frame.height, clientSize().height);
+        for (const std::string& mismatch : sceneMismatches(frame, sceneOfFrame(n)))
+            ADD_FAILURE() << mismatch;
+    }
+    rmdir(folder.c_str());
+}
+
+// weston 10 offers no server-side decorations: libdecor draws a title bar
+// above the client area, which alone is the surface's.
+TEST(DemoOnWayland, TheCompositorShowsTheSceneUnderATitleBarAndResizesAndClosesIt)
+{
+    Weston weston({1024, 768, true, true});
+    ASSERT_TRUE(weston.running());
+    Process demo({TALO_DEMO}, onWeston(weston));
+    std::optional<Placement> shown;
+    ASSERT_TRUE(waitFor([&] { return (shown = place(weston)).has_value(); })) << demo.errors();
+    const ClientSize client = clientSize();
+    EXPECT_EQ(shown->width, client.width);
+    const int bar = shown->height - client.height;
+    EXPECT_GT(bar, 0) << "no title bar above the client area";
+
+    const auto showsTheScene = [&](const Placement& at, int width, int height) {
+        image::Image picture;
+        // The first frames may still be on their way to the screen.
+        waitFor([&] {
+            const image::Image whole = screenshot(weston);
+            if (whole.width < at.x + width || whole.height < at.y + at.height)
+                return false;
+            picture = crop(whole, at.x, at.y + at.height - height, width, height);
+            return sameColour(picture, 2, 2, background, 1);
+        });
+        EXPECT_TRUE(showsAFrame(picture)) << "the client area of " << width << " x " << height;
+        return picture;
+    };
+    showsTheScene(*shown, client.width, client.height);
+    // The bar: not the background, and darker than the scene's background.
+    const image::Image whole = screenshot(weston);
+    if (bar > 0 && whole.width > 0) {
+        const image::Image title = crop(whole, shown->x, shown->y, client.width, bar);
+        EXPECT_FALSE(sameColour(title, client.width / 4, bar / 2, background, 8)) << "the bar is the client area's";
+    }
+
+    EXPECT_EQ(weston.command("resize 300 200"), "ok");
+    std::optional<Placement> resized;
+    EXPECT_TRUE(waitFor([&] {
+        resized = place(weston);
+        return resized && resized->width == 300 && resized->height == 200;
+    })) << "the window did not take the size";
+    if (resized)
+        showsTheScene(*resized, 300, 200 - bar);
+
+    EXPECT_EQ(weston.command("close"), "ok");
+    const std::optional<int> status = demo.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the program did not end when closed";
+    EXPECT_EQ(*status, 0) << demo.errors();
+    EXPECT_EQ(demo.errors(), "");
+}
+
+TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    Process demo({TALO_DEMO}, onWeston(weston));
+    ASSERT_TRUE(waitFor([&] { return place(weston).has_value(); })) << demo.errors();
+    kill(weston.pid(), SIGKILL);
+    const std::optional<int> status = demo.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the program kept running without its compositor";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(demo.errors(), "winport: lost the connection to the Wayland compositor " + weston.socket() + "\n");
+}
+
+// Which window system the program takes, and the one line when it has none.
+TEST(DemoOnWayland, TakesWaylandFirstAndX11WhenTold)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string line;
+    } refusals[] = {
+        {"Wayland asked for, no compositor",
+         {"WINPORT_BACKEND=wayland", "WAYLAND_DISPLAY=no-such-compositor"},
+         "winport: no window system: cannot connect to Wayland compositor no-such-compositor\n"},
+        {"Wayland asked for, WAYLAND_DISPLAY unset",
+         {"WINPORT_BACKEND=wayland", "WAYLAND_DISPLAY"},
+         "winport: no window system: WAYLAND_DISPLAY is not set\n"},
+        {"X11 asked for beside a compositor", {"WINPORT_BACKEND=x11"},
+         "winport: no window system: cannot open X display (DISPLAY is not set)\n"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const Finished run = runToEnd({TALO_DEMO}, onWeston(weston, c.environment), waitSeconds);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.line);
+    }
+
+    // With both, the native window; X11 (XWayland's) when told.
+    const std::string xDisplay = weston.startXwayland();
+    ASSERT_FALSE(xDisplay.empty());
+    for (const char* backend : {"", "x11"}) {
+        SCOPED_TRACE(*backend ? backend : "automatic");
+        std::vector<std::string> environment = weston.environment();
+        environment.push_back(std::string("WINPORT_BACKEND=") + backend);
+        Process demo({TALO_DEMO}, environment);
+        if (!*backend) {
+            EXPECT_TRUE(waitFor([&] { return place(weston).has_value(); })) << demo.errors();
+        }
+        const Finished found = runToEnd(
+            xwinCommand({"find", "--title", "TALOWinApp", "--pid", std::to_string(demo.pid()), "--timeout", *backend ? "10" : "1"}),
+            {"DISPLAY=" + xDisplay}, waitSeconds);
+        EXPECT_EQ(found.status == 0, *backend != 0) << "an X window on XWayland: " << found.output;
+    }
+}
+
+}  // namespace
+}  // namespace talo::test

@@ -1,0 +1,232 @@
+// The compositor connections: the globals a window needs, the screen's size
+// from the first output, and the events read into notifications.
+#include "wayland_platform.h"
+
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdarg>
+#include <cstring>
+
+namespace winport {
+
+namespace {
+// Each thread that makes windows opens its own connection, as on X11: the
+// events of one thread's windows are then read and dispatched on it alone.
+thread_local WaylandConnection* threadConnection = nullptr;
+thread_local bool openAttempted = false;
+
+void ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+const xdg_wm_base_listener shellListener = {ping};
+
+void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    auto& c = *static_cast<WaylandConnection*>(data);
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        c.outputWidth = width;
+        c.outputHeight = height;
+    }
+}
+void outputDone(void*, wl_output*) {}
+void outputScale(void*, wl_output*, int32_t) {}
+// Version 2's events; version 4's names are not sent to it.
+const wl_output_listener outputListener = {outputGeometry, outputMode, outputDone, outputScale, nullptr, nullptr};
+
+template <typename T>
+T* bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t offered, uint32_t wanted)
+{
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto& c = *static_cast<WaylandConnection*>(data);
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !c.compositor) {
+        c.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && !c.shell) {
+        c.shell = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 2);
+        xdg_wm_base_add_listener(c.shell, &shellListener, nullptr);
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !c.shm) {
+        c.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !c.output) {
+        c.output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        wl_output_add_listener(c.output, &outputListener, &c);
+    } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0 && !c.decorations) {
+        c.decorations =
+            bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    }
+}
+void globalRemoved(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener registryListener = {global, globalRemoved};
+
+void destroyGlobals(WaylandConnection& c)
+{
+    if (c.decorations)
+        zxdg_decoration_manager_v1_destroy(c.decorations);
+    if (c.output)
+        wl_output_destroy(c.output);
+    if (c.shm)
+        wl_shm_destroy(c.shm);
+    if (c.shell)
+        xdg_wm_base_destroy(c.shell);
+    if (c.compositor)
+        wl_compositor_destroy(c.compositor);
+    if (c.registry)
+        wl_registry_destroy(c.registry);
+}
+
+// libwayland's own messages would be a second line beside the layer's one.
+void quiet(const char*, va_list) {}
+
+}  // namespace
+
+const char* compositorName()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name && *name ? name : "(WAYLAND_DISPLAY is not set)";
+}
+
+std::mutex& contextsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void compositorLost() { endProcess(1, "lost the connection to the Wayland compositor %s", compositorName()); }
+
+void flushOrEnd(wl_display* display)
+{
+    // A full socket (EAGAIN) takes the rest on a later flush.
+    if (wl_display_flush(display) < 0 && errno != EAGAIN)
+        compositorLost();
+    if (wl_display_get_error(display))
+        compositorLost();
+}
+
+void pump(wl_display* display, wl_event_queue* queue, int timeoutMs)
+{
+    auto dispatch = [&] {
+        return queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display);
+    };
+    while ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) != 0)
+        if (dispatch() < 0)
+            compositorLost();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        compositorLost();
+    }
+    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+    const int polled = poll(&ready, 1, timeoutMs);
+    if (polled <= 0) {
+        wl_display_cancel_read(display);
+        if (polled < 0 && errno != EINTR)
+            compositorLost();
+    } else if (wl_display_read_events(display) < 0) {
+        compositorLost();
+    }
+    if (dispatch() < 0 || wl_display_get_error(display))
+        compositorLost();
+}
+
+WaylandConnection& openWaylandConnection()
+{
+    assert(threadConnection && "a thread makes windows only on its open Wayland connection");
+    return *threadConnection;
+}
+
+WaylandConnection* waylandConnection(std::string& whyNot)
+{
+    if (threadConnection || openAttempted)
+        return threadConnection;
+    openAttempted = true;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) {
+        whyNot = "WAYLAND_DISPLAY is not set";
+        return nullptr;
+    }
+    wl_log_set_handler_client(quiet);
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        whyNot = std::string("cannot connect to Wayland compositor ") + name +
+                 (name[0] != '/' && (!runtime || !*runtime) ? " (XDG_RUNTIME_DIR is not set)" : "");
+        return nullptr;
+    }
+    auto* c = new WaylandConnection;
+    c->display = display;
+    c->registry = wl_display_get_registry(display);
+    wl_registry_add_listener(c->registry, &registryListener, c);
+    // The globals, then what the bound ones send first (the output's mode).
+    const bool answered = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
+    if (!answered || !c->compositor || !c->shell) {
+        whyNot = std::string("Wayland compositor ") + name +
+                 (answered ? " offers no xdg_wm_base for windows" : " closed the connection");
+        destroyGlobals(*c);
+        wl_display_disconnect(display);
+        delete c;
+        return nullptr;
+    }
+    threadConnection = c;
+    return c;
+}
+
+void closeIfUnused(WaylandConnection& c)
+{
+    {
+        std::lock_guard<std::mutex> hold(contextsLock());
+        if (!c.threadEnded || !c.windows.empty() || c.contexts > 0)
+            return;
+    }
+    if (c.gl)
+        c.freeGl(c.gl);
+    freeDecor(c);
+    destroyGlobals(c);
+    wl_display_disconnect(c.display);
+    delete &c;
+}
+
+void wayland::endThread()
+{
+    WaylandConnection* c = threadConnection;
+    threadConnection = nullptr;
+    if (!c)
+        return;
+    c->threadEnded = true;
+    closeIfUnused(*c);
+}
+
+std::string wayland::nameForMessages() { return std::string("Wayland compositor ") + compositorName(); }
+
+bool wayland::connect(std::string& whyNot) { return waylandConnection(whyNot) != nullptr; }
+
+// A compositor that has told no output yet gets a common desktop's size.
+ScreenSize wayland::screenSize()
+{
+    const WaylandConnection& c = openWaylandConnection();
+    if (c.outputWidth > 0 && c.outputHeight > 0)
+        return {c.outputWidth, c.outputHeight};
+    return {1920, 1080};
+}
+
+// llvmpipe's GL_MAX_VIEWPORT_DIMS, as on X11.
+int wayland::largestClientSize() { return 16384; }
+
+// What has come since the last call, without waiting; then the
+// notifications it makes, each window's in turn.
+bool wayland::readEvents()
+{
+    WaylandConnection* c = threadConnection;
+    if (!c)
+        return false;
+    pump(c->display, nullptr, 0);
+    return notifyPending(*c);
+}
+
+}  // namespace winport

@@ -1,0 +1,135 @@
+// A frame drawn by the client where the compositor draws none: libdecor,
+// loaded at run time when it is there (as GLFW and SDL load their optional
+// libraries), with a title bar of the title and minimise, maximise and close.
+// Only the few calls the layer makes are declared, as libdecor 0's ABI has them.
+#include "wayland_platform.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <mutex>
+#include <type_traits>
+
+struct libdecor_configuration;
+struct libdecor_state;
+
+namespace winport {
+
+namespace {
+
+struct DecorInterface {
+    void (*error)(libdecor* context, int error, const char* message);
+    void (*reserved[10])();
+};
+
+struct FrameInterface {
+    void (*configure)(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    void (*close)(libdecor_frame* frame, void* data);
+    void (*commit)(libdecor_frame* frame, void* data);
+    void (*dismissPopup)(libdecor_frame* frame, const char* seat, void* data);
+    void (*reserved[10])();
+};
+
+struct Decor {
+    libdecor* (*create)(wl_display*, const DecorInterface*);
+    void (*unref)(libdecor*);
+    libdecor_frame* (*decorate)(libdecor*, wl_surface*, const FrameInterface*, void*);
+    void (*frameUnref)(libdecor_frame*);
+    void (*setTitle)(libdecor_frame*, const char*);
+    void (*setAppId)(libdecor_frame*, const char*);
+    void (*map)(libdecor_frame*);
+    void (*commit)(libdecor_frame*, libdecor_state*, libdecor_configuration*);
+    libdecor_state* (*stateNew)(int, int);
+    void (*stateFree)(libdecor_state*);
+    bool (*contentSize)(libdecor_configuration*, libdecor_frame*, int*, int*);
+};
+
+// libdecor's calls, or nullptr when it is not there; loaded once a process.
+const Decor* loaded()
+{
+    static Decor decor;
+    static bool found = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        bool all = true;
+        auto load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            all = all && function;
+        };
+        load(decor.create, "libdecor_new");
+        load(decor.unref, "libdecor_unref");
+        load(decor.decorate, "libdecor_decorate");
+        load(decor.frameUnref, "libdecor_frame_unref");
+        load(decor.setTitle, "libdecor_frame_set_title");
+        load(decor.setAppId, "libdecor_frame_set_app_id");
+        load(decor.map, "libdecor_frame_map");
+        load(decor.commit, "libdecor_frame_commit");
+        load(decor.stateNew, "libdecor_state_new");
+        load(decor.stateFree, "libdecor_state_free");
+        load(decor.contentSize, "libdecor_configuration_get_content_size");
+        found = all;
+    });
+    return found ? &decor : nullptr;
+}
+
+void decorError(libdecor*, int, const char* message) { report("libdecor: %s", message); }
+const DecorInterface decorInterface = {decorError, {}};
+
+void frameConfigured(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
+{
+    auto& window = *static_cast<WaylandWindow*>(data);
+    const Decor& decor = *loaded();
+    int width = 0, height = 0;
+    if (decor.contentSize(configuration, frame, &width, &height))
+        applyConfiguredSize(window, width, height);
+    libdecor_state* state = decor.stateNew(std::max(window.width, 1), std::max(window.height, 1));
+    decor.commit(frame, state, configuration);
+    decor.stateFree(state);
+    window.configured = true;
+}
+void frameClosed(libdecor_frame*, void* data) { static_cast<WaylandWindow*>(data)->closePending = true; }
+void frameCommit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<WaylandWindow*>(data)->surface); }
+void popupDismissed(libdecor_frame*, const char*, void*) {}
+const FrameInterface frameInterface = {frameConfigured, frameClosed, frameCommit, popupDismissed, {}};
+
+}  // namespace
+
+bool decorate(WaylandWindow& window)
+{
+    WaylandConnection& c = *window.connection;
+    const Decor* decor = loaded();
+    if (!decor) {
+        reportOnce(Once::NoWindowFrame,
+                   "Wayland compositor %s draws no window frames and libdecor is not installed: windows have no "
+                   "title bar",
+                   compositorName());
+        return false;
+    }
+    if (!c.decor)
+        c.decor = decor->create(c.display, &decorInterface);
+    window.frame = c.decor ? decor->decorate(c.decor, window.surface, &frameInterface, &window) : nullptr;
+    if (!window.frame)
+        return false;
+    decor->setTitle(window.frame, window.title.c_str());
+    decor->setAppId(window.frame, window.className.c_str());
+    decor->map(window.frame);
+    return true;
+}
+
+void undecorate(WaylandWindow& window)
+{
+    loaded()->frameUnref(window.frame);
+    window.frame = nullptr;
+}
+
+void freeDecor(WaylandConnection& c)
+{
+    if (c.decor)
+        loaded()->unref(c.decor);
+    c.decor = nullptr;
+}
+
+}  // namespace winport

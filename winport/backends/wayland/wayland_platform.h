@@ -1,0 +1,149 @@
+// The Wayland backend's own state and helpers, shared by its sources and by
+// EGL (gl/egl): the compositor connections and the windows' Wayland side.
+#pragma once
+
+#include "platform.h"
+#include "report.h"
+
+#include <wayland-client.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct xdg_wm_base;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
+struct libdecor;
+struct libdecor_frame;
+struct wl_egl_window;
+
+namespace winport {
+
+struct EglDisplayFormats;  // gl/egl
+struct WaylandWindow;
+
+// One per thread that makes windows, as on X11: a thread reads its own
+// windows' events, and a notification runs on the window's own thread.
+struct WaylandConnection {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    xdg_wm_base* shell = nullptr;
+    wl_shm* shm = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
+    // The first output's current mode.
+    wl_output* output = nullptr;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    // libdecor's context, made with the first window that needs it.
+    libdecor* decor = nullptr;
+    // The GL API's display and formats, freed with the connection.
+    EglDisplayFormats* gl = nullptr;
+    void (*freeGl)(EglDisplayFormats* gl) = nullptr;
+    // Its windows, on its own thread only.
+    std::vector<WaylandWindow*> windows;
+    // GL contexts made on it, which may outlive its thread and its windows; under contextsLock().
+    int contexts = 0;
+    bool threadEnded = false;
+};
+
+// The calling thread's connection, opened on its first call; nullptr with
+// the reason in `whyNot` on that call, nullptr alone on later ones.
+WaylandConnection* waylandConnection(std::string& whyNot);
+// The calling thread's connection where it must be open already.
+WaylandConnection& openWaylandConnection();
+// Closes a connection whose thread has ended once nothing is left on it.
+void closeIfUnused(WaylandConnection& c);
+// Guards every connection's count of contexts.
+std::mutex& contextsLock();
+// $WAYLAND_DISPLAY, as the lines name the compositor.
+const char* compositorName();
+
+// Ends the process with one line: the compositor has gone.
+[[noreturn]] void compositorLost();
+// Sends what is queued; a compositor gone (EPIPE, ECONNRESET, or an error
+// libwayland has recorded) ends the process.
+void flushOrEnd(wl_display* display);
+// Reads what the compositor has sent into the queues, waiting up to
+// `timeoutMs` (0: not at all), and dispatches `queue` (nullptr: the
+// display's default one); a lost compositor ends the process.
+void pump(wl_display* display, wl_event_queue* queue, int timeoutMs);
+
+// ---- Windows (wayland_window.cpp) ----
+
+// A client buffer filled with the class brush, until the compositor releases it.
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    void* pixels = nullptr;
+    std::size_t size = 0;
+};
+
+struct WaylandWindow : BackendWindow {
+    WaylandConnection* connection;  // of the thread that made it
+    int backgroundGrey;      // of the class brush, -1 for none
+    std::string title;       // UTF-8
+    std::string className;   // the app id
+    wl_surface* surface;     // the client area
+    xdg_surface* shellSurface;
+    xdg_toplevel* toplevel;
+    zxdg_toplevel_decoration_v1* decoration;
+    libdecor_frame* frame;  // when libdecor draws the frame in place of the compositor
+    int width, height;      // of the client area, as the core has it
+    // The toplevel's last configure, applied with its xdg_surface configure.
+    int pendingWidth, pendingHeight;
+    bool configured;       // since the role was set or the window last unmapped
+    bool resizePending;    // a configure gave a new size the core has not heard of
+    bool closePending;     // the compositor asked to close it
+    bool shown;            // ShowWindow'd: a buffer may map it
+    bool mapped;           // a buffer is attached: hiding unmaps it
+    ShmBuffer erased;      // the class brush until GL draws
+
+    // What gl/egl keeps of the window.
+    wl_egl_window* eglWindow;
+    void* eglSurface;  // EGLSurface
+    // The frame callbacks of GL's presents, on a queue of their own so that
+    // waiting for one dispatches no window event inside SwapBuffers.
+    wl_event_queue* frameQueue;
+    wl_surface* frameSurface;  // the surface's proxy on frameQueue
+    wl_callback* framePending;
+    bool frameStalled;  // the compositor stopped sending frame callbacks
+};
+
+// Sends each window's pending notifications, false for none; a notification
+// may destroy its window.
+bool notifyPending(WaylandConnection& c);
+// A configure's size: 0 leaves the size to the client; a new one waits for notifyPending.
+void applyConfiguredSize(WaylandWindow& window, int width, int height);
+
+// ---- libdecor, loaded at run time (wayland_decor.cpp) ----
+
+// A frame drawn by libdecor around the window, if libdecor and a plugin of it
+// are there; false else. On success the frame stands in for the xdg surface
+// and toplevel, which libdecor makes.
+bool decorate(WaylandWindow& window);
+void undecorate(WaylandWindow& window);
+void freeDecor(WaylandConnection& c);
+
+// ---- The window-system seam on Wayland, in waylandBackend's table ----
+
+namespace wayland {
+bool connect(std::string& whyNot);
+void endThread();
+ScreenSize screenSize();
+int largestClientSize();
+std::string nameForMessages();
+BackendWindow* createWindow(const WindowRequest& request);
+void destroyWindow(BackendWindow& window);
+void resizeWindow(BackendWindow& window, int width, int height);
+void showWindow(BackendWindow& window);
+void hideWindow(BackendWindow& window);
+void erase(BackendWindow& window);
+bool readEvents();
+}  // namespace wayland
+
+inline WaylandWindow& waylandWindow(BackendWindow& window) { return static_cast<WaylandWindow&>(window); }
+
+}  // namespace winport

@@ -1,0 +1,258 @@
+// Windows as xdg-shell toplevels: made, configured, shown, hidden, erased
+// and destroyed. The surface is the client area; the frame is the
+// compositor's, libdecor's, or none.
+#include "wayland_platform.h"
+
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace winport {
+
+namespace {
+
+// Generous: a compositor configures a new toplevel within its next repaint.
+constexpr int configureSeconds = 5;
+
+void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
+{
+    auto& window = *static_cast<WaylandWindow*>(data);
+    window.pendingWidth = width;
+    window.pendingHeight = height;
+}
+void toplevelClosed(void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(data)->closePending = true; }
+const xdg_toplevel_listener toplevelListener = {toplevelConfigured, toplevelClosed, nullptr, nullptr};
+
+void surfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
+{
+    auto& window = *static_cast<WaylandWindow*>(data);
+    xdg_surface_ack_configure(surface, serial);
+    window.configured = true;
+    applyConfiguredSize(window, window.pendingWidth, window.pendingHeight);
+}
+const xdg_surface_listener surfaceListener = {surfaceConfigured};
+
+// The role: through libdecor where it draws the frame, else xdg-shell's own
+// toplevel, framed by the compositor when it offers to.
+void makeRole(WaylandWindow& window)
+{
+    WaylandConnection& c = *window.connection;
+    window.configured = false;
+    if (!c.decorations && decorate(window))
+        return;
+    window.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, window.surface);
+    xdg_surface_add_listener(window.shellSurface, &surfaceListener, &window);
+    window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
+    xdg_toplevel_add_listener(window.toplevel, &toplevelListener, &window);
+    xdg_toplevel_set_title(window.toplevel, window.title.c_str());
+    xdg_toplevel_set_app_id(window.toplevel, window.className.c_str());
+    if (c.decorations) {
+        window.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations, window.toplevel);
+        zxdg_toplevel_decoration_v1_set_mode(window.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    wl_surface_commit(window.surface);
+}
+
+void dropRole(WaylandWindow& window)
+{
+    if (window.frame)
+        undecorate(window);
+    if (window.decoration)
+        zxdg_toplevel_decoration_v1_destroy(window.decoration);
+    if (window.toplevel)
+        xdg_toplevel_destroy(window.toplevel);
+    if (window.shellSurface)
+        xdg_surface_destroy(window.shellSurface);
+    window.decoration = nullptr;
+    window.toplevel = nullptr;
+    window.shellSurface = nullptr;
+    window.configured = false;
+}
+
+// Before the first buffer, as xdg-shell asks: false after the bound.
+bool awaitConfigure(WaylandWindow& window)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(configureSeconds);
+    while (!window.configured) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pump(window.connection->display, nullptr, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+void freeErased(ShmBuffer& erased)
+{
+    if (erased.buffer)
+        wl_buffer_destroy(erased.buffer);
+    if (erased.pixels)
+        munmap(erased.pixels, erased.size);
+    erased = {};
+}
+
+void erasedReleased(void* data, wl_buffer*) { freeErased(*static_cast<ShmBuffer*>(data)); }
+const wl_buffer_listener erasedListener = {erasedReleased};
+
+// An XRGB8888 buffer of the client area in the class brush's grey.
+bool fillErased(WaylandConnection& c, ShmBuffer& erased, int width, int height, int grey)
+{
+    const int stride = width * 4;
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const int fd = memfd_create("winport-erase", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    void* pixels = ftruncate(fd, static_cast<off_t>(size)) == 0
+                       ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (pixels == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    std::memset(pixels, grey, size);
+    wl_shm_pool* pool = wl_shm_create_pool(c.shm, fd, static_cast<int32_t>(size));
+    erased.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    erased.pixels = pixels;
+    erased.size = size;
+    wl_buffer_add_listener(erased.buffer, &erasedListener, &erased);
+    return true;
+}
+
+}  // namespace
+
+void applyConfiguredSize(WaylandWindow& window, int width, int height)
+{
+    // 0: the client chooses, and keeps what it has.
+    if (width > 0 && height > 0 && (width != window.width || height != window.height)) {
+        window.width = width;
+        window.height = height;
+        window.resizePending = true;
+    }
+}
+
+bool notifyPending(WaylandConnection& c)
+{
+    std::vector<HWND> pending;
+    for (const WaylandWindow* window : c.windows)
+        if (window->resizePending || window->closePending)
+            pending.push_back(window->handle);
+    for (HWND handle : pending) {
+        // An earlier notification may have destroyed this one.
+        const auto found = std::find_if(c.windows.begin(), c.windows.end(),
+                                        [handle](const WaylandWindow* w) { return w->handle == handle; });
+        if (found == c.windows.end())
+            continue;
+        WaylandWindow& window = **found;
+        const bool close = window.closePending;
+        window.closePending = false;
+        if (window.resizePending) {
+            window.resizePending = false;
+            notifyResized(handle, window.width, window.height);
+        }
+        if (close)
+            notifyCloseRequested(handle);
+    }
+    return !pending.empty();
+}
+
+BackendWindow* wayland::createWindow(const WindowRequest& request)
+{
+    WaylandConnection& c = openWaylandConnection();
+    auto* window = new WaylandWindow{};
+    window->handle = request.handle;
+    window->connection = &c;
+    window->backgroundGrey = request.backgroundGrey;
+    window->title = request.title;
+    window->className = request.className;
+    window->width = std::max(request.clientWidth, 0);
+    window->height = std::max(request.clientHeight, 0);
+    window->surface = wl_compositor_create_surface(c.compositor);
+    makeRole(*window);
+    if (!awaitConfigure(*window)) {
+        report("Wayland compositor %s did not configure the window within %d s", compositorName(), configureSeconds);
+        dropRole(*window);
+        wl_surface_destroy(window->surface);
+        delete window;
+        return nullptr;
+    }
+    c.windows.push_back(window);
+    return window;
+}
+
+// The GL API has destroyed what it made on the window first.
+void wayland::destroyWindow(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    WaylandConnection& c = *window.connection;
+    dropRole(window);
+    wl_surface_destroy(window.surface);
+    freeErased(window.erased);
+    flushOrEnd(c.display);
+    c.windows.erase(std::find(c.windows.begin(), c.windows.end(), &window));
+    delete &window;
+    closeIfUnused(c);
+}
+
+// xdg-shell lets the client choose its size: the next buffer has it.
+void wayland::resizeWindow(BackendWindow& base, int width, int height)
+{
+    WaylandWindow& window = waylandWindow(base);
+    window.width = std::max(width, 0);
+    window.height = std::max(height, 0);
+}
+
+// A hidden window's role went with it: a new one is configured before a buffer maps it.
+void wayland::showWindow(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    window.shown = true;
+    if (!window.toplevel && !window.frame) {
+        makeRole(window);
+        if (!awaitConfigure(window))
+            report("Wayland compositor %s did not configure the window within %d s", compositorName(),
+                   configureSeconds);
+    }
+}
+
+// xdg-shell unmaps a toplevel whose surface loses its buffer, and maps it
+// again only through a new configure: the role goes too.
+void wayland::hideWindow(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    window.shown = false;
+    if (!window.mapped)
+        return;
+    window.mapped = false;
+    wl_surface_attach(window.surface, nullptr, 0, 0);
+    wl_surface_commit(window.surface);
+    dropRole(window);
+    flushOrEnd(window.connection->display);
+}
+
+// Before GL has presented, a buffer of the brush shows the client area; after,
+// GL's own frames do (its back buffer is what the program draws next).
+void wayland::erase(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    WaylandConnection& c = *window.connection;
+    if (!window.shown || window.eglSurface || window.erased.buffer || !c.shm || window.width <= 0 ||
+        window.height <= 0)
+        return;
+    if (!fillErased(c, window.erased, window.width, window.height, window.backgroundGrey))
+        return;
+    wl_surface_attach(window.surface, window.erased.buffer, 0, 0);
+    wl_surface_damage(window.surface, 0, 0, window.width, window.height);
+    wl_surface_commit(window.surface);
+    window.mapped = true;
+    flushOrEnd(c.display);
+}
+
+}  // namespace winport
