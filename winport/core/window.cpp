@@ -155,6 +155,9 @@ WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
             flags};
 }
 
+// WM_SIZE's kind for a window shown at its size: a maximised one stays so.
+WPARAM shownSizeKind(const WindowData& window) { return window.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED; }
+
 // The iconic state reported by the window manager; sends the WM_SIZE of it.
 void setIconic(WindowData& window, bool iconic)
 {
@@ -167,7 +170,7 @@ void setIconic(WindowData& window, bool iconic)
     } else {
         // Windows paints a restored window whole, whatever its window system exposes.
         invalidate(window, nullptr, true);
-        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
+        sendToProc(window, WM_SIZE, shownSizeKind(window), MAKELPARAM(window.clientWidth, window.clientHeight));
     }
 }
 
@@ -282,7 +285,25 @@ void notifyResized(HWND handle, int width, int height)
     window->clientHeight = height;
     glApi().fitDrawable(*window->backend, width, height);
     if (!window->iconic)
-        sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+        sendToProc(*window, WM_SIZE, shownSizeKind(*window), MAKELPARAM(width, height));
+}
+
+void notifyMaximized(HWND handle, bool maximized, int width, int height)
+{
+    WindowData* window = findWindow(handle);
+    if (!window || window->maximized == maximized)
+        return;
+    window->maximized = maximized;
+    if (window->clientWidth != width || window->clientHeight != height) {
+        window->clientWidth = width;
+        window->clientHeight = height;
+        glApi().fitDrawable(*window->backend, width, height);
+    }
+    if (window->iconic)
+        return;
+    // Windows paints a window whose frame changed whole.
+    invalidate(*window, nullptr, true);
+    sendToProc(*window, WM_SIZE, shownSizeKind(*window), MAKELPARAM(width, height));
 }
 
 void notifyIconic(HWND handle, bool iconic)
@@ -630,7 +651,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
         return 0;
     case GWL_STYLE:
         return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0) |
-                                     (window->iconic ? WS_MINIMIZE : 0));
+                                     (window->iconic ? WS_MINIMIZE : 0) |
+                                     (window->maximized && !window->iconic ? WS_MAXIMIZE : 0));
     case GWL_EXSTYLE:
         return window->exStyle;
     default:

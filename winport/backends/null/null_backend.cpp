@@ -24,9 +24,10 @@ struct NullContext : BackendContext {
 };
 
 struct Event {
-    enum Kind { Resize, Iconic, Hidden, Exposed, Close, Destroyed } kind;
+    enum Kind { Resize, Maximized, Iconic, Hidden, Exposed, Close, Destroyed } kind;
     HWND window;
     int width, height;  // the size, or iconic as 1 or 0
+    bool maximized;
     RECT area;
 };
 
@@ -120,6 +121,9 @@ bool readEvents()
         switch (event.kind) {
         case Event::Resize:
             notifyResized(event.window, event.width, event.height);
+            break;
+        case Event::Maximized:
+            notifyMaximized(event.window, event.maximized, event.width, event.height);
             break;
         case Event::Iconic:
             notifyIconic(event.window, event.width != 0);
@@ -254,12 +258,16 @@ void setScreenSize(int width, int height)
     screen = {width, height};
 }
 
-void resize(HWND window, int width, int height) { tell({Event::Resize, window, width, height, {}}); }
-void iconify(HWND window, bool iconic) { tell({Event::Iconic, window, iconic ? 1 : 0, 0, {}}); }
-void hide(HWND window) { tell({Event::Hidden, window, 0, 0, {}}); }
-void expose(HWND window, const RECT& area) { tell({Event::Exposed, window, 0, 0, area}); }
-void requestClose(HWND window) { tell({Event::Close, window, 0, 0, {}}); }
-void destroyByAnotherClient(HWND window) { tell({Event::Destroyed, window, 0, 0, {}}); }
+void resize(HWND window, int width, int height) { tell({Event::Resize, window, width, height, false, {}}); }
+void maximize(HWND window, bool maximized, int width, int height)
+{
+    tell({Event::Maximized, window, width, height, maximized, {}});
+}
+void iconify(HWND window, bool iconic) { tell({Event::Iconic, window, iconic ? 1 : 0, 0, false, {}}); }
+void hide(HWND window) { tell({Event::Hidden, window, 0, 0, false, {}}); }
+void expose(HWND window, const RECT& area) { tell({Event::Exposed, window, 0, 0, false, area}); }
+void requestClose(HWND window) { tell({Event::Close, window, 0, 0, false, {}}); }
+void destroyByAnotherClient(HWND window) { tell({Event::Destroyed, window, 0, 0, false, {}}); }
 
 }  // namespace null
 }  // namespace winport
