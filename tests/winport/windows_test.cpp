@@ -145,8 +145,7 @@ TEST_F(Winport, MaximisedWindowsAreSizedAsMaximised)
         {"resize while maximised", [](HWND w) { windowSystem().resize(w, 1000, 700); }, SIZE_MAXIMIZED,
          MAKELPARAM(1000, 700), true},
         {"iconify", [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, false},
-        {"restore from iconic", [](HWND w) { windowSystem().restore(w); }, SIZE_MAXIMIZED, MAKELPARAM(1000, 700),
-         true},
+        {"restore from iconic", [](HWND w) { windowSystem().restore(w); }, SIZE_MAXIMIZED, MAKELPARAM(1000, 700), true},
         {"unmaximize", [](HWND w) { windowSystem().unmaximize(w, 300, 200); }, SIZE_RESTORED, MAKELPARAM(300, 200),
          false},
     };

@@ -90,16 +90,20 @@ mergeInto(LibraryManager.library, {
       winportWeb.events.push([2, handle, iconic ? 1 : 0, 0]);
     },
 
+    // Collapses the window to its title bar, or shows it whole again.
+    setMinimised: function(handle, minimised) {
+      var win = winportWeb.windows[handle];
+      win.minimised = minimised;
+      win.element.classList.toggle('winport-minimised', minimised);
+      win.minimize.title = minimised ? 'Restore' : 'Minimise';
+      winportWeb.updateIconic(handle);
+    },
+
     // Fills the page with the window, or gives it back its own size and
     // place: the core hears the client size at once, whether or not it changed.
     setMaximised: function(handle, maximised) {
       var win = winportWeb.windows[handle];
-      if (win.minimised) {
-        win.minimised = false;
-        win.element.classList.remove('winport-minimised');
-        win.minimize.title = 'Minimise';
-        winportWeb.updateIconic(handle);
-      }
+      winportWeb.setMinimised(handle, false);
       if (maximised == win.maximised) return;
       win.maximised = maximised;
       win.element.classList.toggle('winport-maximised', maximised);
@@ -116,22 +120,21 @@ mergeInto(LibraryManager.library, {
       var drag = null;
       bar.addEventListener('pointerdown', function(event) {
         if (event.button != 0 || win.maximised || event.target.closest('button')) return;
-        var rect = win.element.getBoundingClientRect();
-        var left = parseFloat(win.element.style.left) || 0, top = parseFloat(win.element.style.top) || 0;
-        // Where its offsets would put it at 0, 0 in the page.
-        drag = {x: event.clientX, y: event.clientY, left: left, top: top,
-                baseX: rect.left + scrollX - left, baseY: rect.top + scrollY - top};
+        var rect = win.element.getBoundingClientRect(), style = win.element.style;
+        // Its place in the page less the pointer's, and where offsets of 0 put it.
+        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY,
+                left: rect.left + scrollX - (parseFloat(style.left) || 0),
+                top: rect.top + scrollY - (parseFloat(style.top) || 0)};
         bar.setPointerCapture(event.pointerId);
         event.preventDefault();
       });
       bar.addEventListener('pointermove', function(event) {
         if (!drag) return;
         var page = document.documentElement;
-        var x = Math.min(drag.baseX + drag.left + event.clientX - drag.x,
-                         Math.max(page.clientWidth - win.element.offsetWidth, 0));
-        var y = Math.min(drag.baseY + drag.top + event.clientY - drag.y, Math.max(page.clientHeight - bar.offsetHeight, 0));
-        win.element.style.left = (Math.max(x, 0) - drag.baseX) + 'px';
-        win.element.style.top = (Math.max(y, 0) - drag.baseY) + 'px';
+        var x = Math.max(Math.min(drag.x + event.clientX, page.clientWidth - win.element.offsetWidth), 0);
+        var y = Math.max(Math.min(drag.y + event.clientY, page.clientHeight - bar.offsetHeight), 0);
+        win.element.style.left = (x - drag.left) + 'px';
+        win.element.style.top = (y - drag.top) + 'px';
       });
       var end = function() { drag = null; };
       bar.addEventListener('pointerup', end);
@@ -245,12 +248,7 @@ mergeInto(LibraryManager.library, {
       winportWeb.events.push([1, handle, Math.round(box.width), Math.round(box.height)]);
     });
     win.observer.observe(element);
-    minimize.addEventListener('click', function() {
-      win.minimised = !win.minimised;
-      element.classList.toggle('winport-minimised', win.minimised);
-      minimize.title = win.minimised ? 'Restore' : 'Minimise';
-      winportWeb.updateIconic(handle);
-    });
+    minimize.addEventListener('click', function() { winportWeb.setMinimised(handle, !win.minimised); });
     maximize.addEventListener('click', function() { winportWeb.setMaximised(handle, !win.maximised); });
     bar.addEventListener('dblclick', function(event) {
       if (event.target.closest('button')) return;
