@@ -275,17 +275,33 @@ void validate(WindowData& window)
     --window.queue->windowsToPaint;
 }
 
+namespace {
+
+// The client size the window system gave, and WM_SIZE of it unless iconic;
+// a new kind of size is told and painted whole even at the same size, as
+// Windows paints a window whose frame changed.
+void resizeClient(WindowData& window, int width, int height, bool newKind)
+{
+    const bool resized = window.clientWidth != width || window.clientHeight != height;
+    if (resized) {
+        window.clientWidth = width;
+        window.clientHeight = height;
+        glApi().fitDrawable(*window.backend, width, height);
+    }
+    if (window.iconic || !(resized || newKind))
+        return;
+    if (newKind)
+        invalidate(window, nullptr, true);
+    sendToProc(window, WM_SIZE, shownSizeKind(window), MAKELPARAM(width, height));
+}
+
+}  // namespace
+
 // What the backend tells of a window; a handle no longer a window's is let be.
 void notifyResized(HWND handle, int width, int height)
 {
-    WindowData* window = findWindow(handle);
-    if (!window || (window->clientWidth == width && window->clientHeight == height))
-        return;
-    window->clientWidth = width;
-    window->clientHeight = height;
-    glApi().fitDrawable(*window->backend, width, height);
-    if (!window->iconic)
-        sendToProc(*window, WM_SIZE, shownSizeKind(*window), MAKELPARAM(width, height));
+    if (WindowData* window = findWindow(handle))
+        resizeClient(*window, width, height, false);
 }
 
 void notifyMaximized(HWND handle, bool maximized, int width, int height)
@@ -294,16 +310,7 @@ void notifyMaximized(HWND handle, bool maximized, int width, int height)
     if (!window || window->maximized == maximized)
         return;
     window->maximized = maximized;
-    if (window->clientWidth != width || window->clientHeight != height) {
-        window->clientWidth = width;
-        window->clientHeight = height;
-        glApi().fitDrawable(*window->backend, width, height);
-    }
-    if (window->iconic)
-        return;
-    // Windows paints a window whose frame changed whole.
-    invalidate(*window, nullptr, true);
-    sendToProc(*window, WM_SIZE, shownSizeKind(*window), MAKELPARAM(width, height));
+    resizeClient(*window, width, height, true);
 }
 
 void notifyIconic(HWND handle, bool iconic)
