@@ -25,6 +25,9 @@ public:
     {
         xwin({"resize", id(window), std::to_string(width), std::to_string(height)});
     }
+    // The layer's X11 backend reads no _NET_WM_STATE_MAXIMIZED_*, and xwin, no window manager, sets none.
+    bool maximize(HWND, int, int) override { return false; }
+    bool unmaximize(HWND, int, int) override { return false; }
     void iconify(HWND window) override { xwin({"iconify", id(window)}); }
     void restore(HWND window) override { xwin({"restore", id(window)}); }
     void destroy(HWND window) override { xwin({"destroy", id(window)}); }
@@ -50,6 +53,16 @@ public:
     void settle() override {}
     void close(HWND window) override { winport::null::requestClose(window); }
     void resize(HWND window, int width, int height) override { winport::null::resize(window, width, height); }
+    bool maximize(HWND window, int width, int height) override
+    {
+        winport::null::maximize(window, true, width, height);
+        return true;
+    }
+    bool unmaximize(HWND window, int width, int height) override
+    {
+        winport::null::maximize(window, false, width, height);
+        return true;
+    }
     void iconify(HWND window) override { winport::null::iconify(window, true); }
     void restore(HWND window) override { winport::null::iconify(window, false); }
     void destroy(HWND window) override { winport::null::destroyByAnotherClient(window); }

@@ -17,6 +17,10 @@ public:
     virtual void settle() = 0;
     virtual void close(HWND window) = 0;
     virtual void resize(HWND window, int width, int height) = 0;
+    // Fills the screen with the window, or gives it its own size back; the
+    // client size it then has. False where the window system cannot be made to.
+    virtual bool maximize(HWND window, int width, int height) = 0;
+    virtual bool unmaximize(HWND window, int width, int height) = 0;
     virtual void iconify(HWND window) = 0;
     virtual void restore(HWND window) = 0;
     // As another client destroys it.

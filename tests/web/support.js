@@ -67,11 +67,6 @@ function serveFolder(folder) {
     const root = path.resolve(folder);
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-        // Asked for by every page; an answer keeps a 404 out of the console.
-        if (name === '/favicon.ico') {
-            response.writeHead(204).end();
-            return;
-        }
         const file = path.resolve(root, '.' + (name.endsWith('/') ? name + 'index.html' : name));
         if (!file.startsWith(root + path.sep)) {
             response.writeHead(403).end();
@@ -131,8 +126,9 @@ async function waitInPage(page, what, seconds, predicate, argument) {
 
 // Opens a page of the folder in a fresh browser, logging its console and
 // errors to our stdout, and runs the test body with it; a warning or an
-// error in the browser's console, or an uncaught exception, fails the test
-// after it (the program's own lines go to #console, not there). The whole
+// error in the browser's console, an uncaught exception, or a request that
+// fails or is answered with an error (a favicon the page never named), fails
+// the test after it (the program's own lines go to #console, not there). The whole
 // test has one deadline; the browser and the server go whatever happens.
 async function withPage(options, body) {
     const deadline = setTimeout(() => fail(`the test did not end within ${TEST_DEADLINE_MS / 1000} s`), TEST_DEADLINE_MS);
@@ -141,11 +137,17 @@ async function withPage(options, body) {
     const browser = await launchBrowser(options.browserArgs);
     const complaints = [];
     try {
-        const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+        const page = await browser.newPage({ viewport: options.viewport || { width: 1024, height: 768 } });
         page.on('console', (message) => {
             process.stdout.write(`console: ${message.text()}\n`);
             if (message.type() === 'warning' || message.type() === 'error')
                 complaints.push(`console ${message.type()}: ${message.text()}`);
+        });
+        page.on('requestfailed', (request) => {
+            complaints.push(`request failed: ${request.url()} (${request.failure() && request.failure().errorText})`);
+        });
+        page.on('response', (response) => {
+            if (response.status() >= 400) complaints.push(`request answered ${response.status()}: ${response.url()}`);
         });
         page.on('pageerror', (error) => {
             process.stdout.write(`page error: ${error.message}\n`);

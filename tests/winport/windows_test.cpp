@@ -125,6 +125,43 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
 
+// A maximised window keeps its kind of WM_SIZE through what follows, until restored.
+TEST_F(Winport, MaximisedWindowsAreSizedAsMaximised)
+{
+    HWND window = createShown(Placement::OnScreen);
+    // Asked first: a window system that cannot maximise skips the rest.
+    std::size_t stepStart = received.size();
+    if (!windowSystem().maximize(window, 1264, 985))
+        GTEST_SKIP() << "the layer's X11 backend reads no _NET_WM_STATE_MAXIMIZED_* and xwin sets none";
+    struct Step {
+        const char* request;
+        void (*ask)(HWND window);
+        WPARAM sizeKind;
+        LPARAM size;
+        bool maximizedStyle;
+    };
+    const Step steps[] = {
+        {"maximize", nullptr, SIZE_MAXIMIZED, MAKELPARAM(1264, 985), true},
+        {"resize while maximised", [](HWND w) { windowSystem().resize(w, 1000, 700); }, SIZE_MAXIMIZED,
+         MAKELPARAM(1000, 700), true},
+        {"iconify", [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, false},
+        {"restore from iconic", [](HWND w) { windowSystem().restore(w); }, SIZE_MAXIMIZED, MAKELPARAM(1000, 700), true},
+        {"unmaximize", [](HWND w) { windowSystem().unmaximize(w, 300, 200); }, SIZE_RESTORED, MAKELPARAM(300, 200),
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request);
+        if (step.ask)
+            step.ask(window);
+        ASSERT_TRUE(pumpUntil(std::string("WM_SIZE of the ") + step.request, stepStart, [&](const Received& r) {
+            return r.message == WM_SIZE && r.wParam == step.sizeKind && r.lParam == step.size;
+        }));
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+        EXPECT_EQ((style & WS_MAXIMIZE) != 0, step.maximizedStyle);
+        stepStart = received.size();
+    }
+}
+
 TEST_F(Winport, ExposedAreasArePainted)
 {
     HWND window = createShown();

@@ -80,6 +80,7 @@ struct WindowData {
     int clientHeight;
     bool visible;
     bool iconic;
+    bool maximized;  // kept while iconic, as restoring brings it back
     bool destroying;
     bool updatePending;
     bool closePending;  // a WM_SYSCOMMAND of SC_CLOSE waits in the queue

@@ -155,6 +155,9 @@ WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
             flags};
 }
 
+// WM_SIZE's kind for a window shown at its size: a maximised one stays so.
+WPARAM shownSizeKind(const WindowData& window) { return window.maximized ? SIZE_MAXIMIZED : SIZE_RESTORED; }
+
 // The iconic state reported by the window manager; sends the WM_SIZE of it.
 void setIconic(WindowData& window, bool iconic)
 {
@@ -167,7 +170,7 @@ void setIconic(WindowData& window, bool iconic)
     } else {
         // Windows paints a restored window whole, whatever its window system exposes.
         invalidate(window, nullptr, true);
-        sendToProc(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight));
+        sendToProc(window, WM_SIZE, shownSizeKind(window), MAKELPARAM(window.clientWidth, window.clientHeight));
     }
 }
 
@@ -272,17 +275,42 @@ void validate(WindowData& window)
     --window.queue->windowsToPaint;
 }
 
+namespace {
+
+// The client size the window system gave, and WM_SIZE of it unless iconic;
+// a new kind of size is told and painted whole even at the same size, as
+// Windows paints a window whose frame changed.
+void resizeClient(WindowData& window, int width, int height, bool newKind)
+{
+    const bool resized = window.clientWidth != width || window.clientHeight != height;
+    if (resized) {
+        window.clientWidth = width;
+        window.clientHeight = height;
+        glApi().fitDrawable(*window.backend, width, height);
+    }
+    if (window.iconic || !(resized || newKind))
+        return;
+    if (newKind)
+        invalidate(window, nullptr, true);
+    sendToProc(window, WM_SIZE, shownSizeKind(window), MAKELPARAM(width, height));
+}
+
+}  // namespace
+
 // What the backend tells of a window; a handle no longer a window's is let be.
 void notifyResized(HWND handle, int width, int height)
 {
+    if (WindowData* window = findWindow(handle))
+        resizeClient(*window, width, height, false);
+}
+
+void notifyMaximized(HWND handle, bool maximized, int width, int height)
+{
     WindowData* window = findWindow(handle);
-    if (!window || (window->clientWidth == width && window->clientHeight == height))
+    if (!window || window->maximized == maximized)
         return;
-    window->clientWidth = width;
-    window->clientHeight = height;
-    glApi().fitDrawable(*window->backend, width, height);
-    if (!window->iconic)
-        sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
+    window->maximized = maximized;
+    resizeClient(*window, width, height, true);
 }
 
 void notifyIconic(HWND handle, bool iconic)
@@ -630,7 +658,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
         return 0;
     case GWL_STYLE:
         return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0) |
-                                     (window->iconic ? WS_MINIMIZE : 0));
+                                     (window->iconic ? WS_MINIMIZE : 0) |
+                                     (window->maximized && !window->iconic ? WS_MAXIMIZE : 0));
     case GWL_EXSTYLE:
         return window->exStyle;
     default:

@@ -232,6 +232,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define SC_CLOSE 0xF060
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
 
@@ -241,6 +242,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WS_CHILD 0x40000000u
 #define WS_MINIMIZE 0x20000000u
 #define WS_VISIBLE 0x10000000u
+#define WS_MAXIMIZE 0x01000000u
 #define WS_CLIPSIBLINGS 0x04000000u
 #define WS_CAPTION 0x00C00000u
 #define WS_BORDER 0x00800000u

@@ -18,9 +18,10 @@ struct NullWindow : BackendWindow {
 };
 
 struct Event {
-    enum Kind { Resize, Iconic, Hidden, Exposed, Close, Destroyed } kind;
+    enum Kind { Resize, Maximized, Iconic, Hidden, Exposed, Close, Destroyed } kind;
     HWND window;
     int width, height;  // the size, or iconic as 1 or 0
+    bool maximized;
     RECT area;
 };
 
@@ -109,6 +110,9 @@ bool readEvents()
         case Event::Resize:
             notifyResized(event.window, event.width, event.height);
             break;
+        case Event::Maximized:
+            notifyMaximized(event.window, event.maximized, event.width, event.height);
+            break;
         case Event::Iconic:
             notifyIconic(event.window, event.width != 0);
             break;
@@ -161,12 +165,16 @@ void setScreenSize(int width, int height)
     screen = {width, height};
 }
 
-void resize(HWND window, int width, int height) { tell({Event::Resize, window, width, height, {}}); }
-void iconify(HWND window, bool iconic) { tell({Event::Iconic, window, iconic ? 1 : 0, 0, {}}); }
-void hide(HWND window) { tell({Event::Hidden, window, 0, 0, {}}); }
-void expose(HWND window, const RECT& area) { tell({Event::Exposed, window, 0, 0, area}); }
-void requestClose(HWND window) { tell({Event::Close, window, 0, 0, {}}); }
-void destroyByAnotherClient(HWND window) { tell({Event::Destroyed, window, 0, 0, {}}); }
+void resize(HWND window, int width, int height) { tell({Event::Resize, window, width, height, false, {}}); }
+void maximize(HWND window, bool maximized, int width, int height)
+{
+    tell({Event::Maximized, window, width, height, maximized, {}});
+}
+void iconify(HWND window, bool iconic) { tell({Event::Iconic, window, iconic ? 1 : 0, 0, false, {}}); }
+void hide(HWND window) { tell({Event::Hidden, window, 0, 0, false, {}}); }
+void expose(HWND window, const RECT& area) { tell({Event::Exposed, window, 0, 0, false, area}); }
+void requestClose(HWND window) { tell({Event::Close, window, 0, 0, false, {}}); }
+void destroyByAnotherClient(HWND window) { tell({Event::Destroyed, window, 0, 0, false, {}}); }
 
 }  // namespace null
 }  // namespace winport

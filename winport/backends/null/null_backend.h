@@ -24,6 +24,8 @@ void setScreenSize(int width, int height);
 
 // What a window system tells of a window, delivered on its next PeekMessageW.
 void resize(HWND window, int width, int height);
+// Maximised, or restored from that, with the client size it then has.
+void maximize(HWND window, bool maximized, int width, int height);
 void iconify(HWND window, bool iconic);
 void hide(HWND window);
 void expose(HWND window, const RECT& area);

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
   $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
   $winportWeb__postset: 'winportWeb.keepOneWaitBuffer(); winportWeb.makeProbe();',
   $winportWeb: {
-    // By the core's window handle: {element, canvas, shown, minimised, iconic}.
+    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised}.
     windows: {},
     // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
     contexts: {},
@@ -54,7 +54,7 @@ mergeInto(LibraryManager.library, {
 
     // The window's canvas becomes the probe's, whose context has the buffers
     // asked for: a context made once, not twice. The element keeps the
-    // canvas's place, id, size and background. A probe that does not fit is let go.
+    // canvas's place, id, name, size and background. A probe that does not fit is let go.
     adoptProbe: function(win, alpha, depth, stencil) {
       var probe = winportWeb.probe;
       if (!probe) return;
@@ -68,6 +68,8 @@ mergeInto(LibraryManager.library, {
       probe.canvas.id = own.id;
       probe.canvas.className = own.className;
       probe.canvas.style.cssText = own.style.cssText;
+      probe.canvas.setAttribute('role', 'img');
+      probe.canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
       probe.canvas.width = own.width;
       probe.canvas.height = own.height;
       own.replaceWith(probe.canvas);
@@ -86,6 +88,57 @@ mergeInto(LibraryManager.library, {
       if (iconic == win.iconic) return;
       win.iconic = iconic;
       winportWeb.events.push([2, handle, iconic ? 1 : 0, 0]);
+    },
+
+    // Collapses the window to its title bar, or shows it whole again.
+    setMinimised: function(handle, minimised) {
+      var win = winportWeb.windows[handle];
+      win.minimised = minimised;
+      win.element.classList.toggle('winport-minimised', minimised);
+      win.minimize.title = minimised ? 'Restore' : 'Minimise';
+      winportWeb.updateIconic(handle);
+    },
+
+    // Fills the page with the window, or gives it back its own size and
+    // place: the core hears the client size at once, whether or not it changed.
+    setMaximised: function(handle, maximised) {
+      var win = winportWeb.windows[handle];
+      winportWeb.setMinimised(handle, false);
+      if (maximised == win.maximised) return;
+      win.maximised = maximised;
+      win.element.classList.toggle('winport-maximised', maximised);
+      win.maximize.title = maximised ? 'Restore' : 'Maximise';
+      var element = win.element, style = getComputedStyle(element);
+      var width = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      var height = element.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      winportWeb.events.push([maximised ? 5 : 6, handle, Math.round(width), Math.round(height)]);
+    },
+
+    // The title bar drags the window about the page, kept where the page's
+    // first viewport shows its title bar.
+    dragByTitleBar: function(win, bar) {
+      var drag = null;
+      bar.addEventListener('pointerdown', function(event) {
+        if (event.button != 0 || win.maximised || event.target.closest('button')) return;
+        var rect = win.element.getBoundingClientRect(), style = win.element.style;
+        // Its place in the page less the pointer's, and where offsets of 0 put it.
+        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY,
+                left: rect.left + scrollX - (parseFloat(style.left) || 0),
+                top: rect.top + scrollY - (parseFloat(style.top) || 0)};
+        bar.setPointerCapture(event.pointerId);
+        event.preventDefault();
+      });
+      bar.addEventListener('pointermove', function(event) {
+        if (!drag) return;
+        var page = document.documentElement;
+        var x = Math.max(Math.min(drag.x + event.clientX, page.clientWidth - win.element.offsetWidth), 0);
+        var y = Math.max(Math.min(drag.y + event.clientY, page.clientHeight - bar.offsetHeight), 0);
+        win.element.style.left = (x - drag.left) + 'px';
+        win.element.style.top = (y - drag.top) + 'px';
+      });
+      var end = function() { drag = null; };
+      bar.addEventListener('pointerup', end);
+      bar.addEventListener('pointercancel', end);
     },
 
     listen: function() {
@@ -167,20 +220,27 @@ mergeInto(LibraryManager.library, {
     bar.style.height = top + 'px';
     var text = make('span', 'winport-title', 'title');
     text.textContent = UTF8ToString(title);
-    var minimize = make('button', 'winport-minimize', 'minimize');
-    minimize.type = 'button';
-    minimize.title = 'Minimise';
-    var close = make('button', 'winport-close', 'close');
-    close.type = 'button';
-    close.title = 'Close';
+    var button = function(name, title) {
+      var made = make('button', 'winport-' + name, name);
+      made.type = 'button';
+      made.title = title;
+      return made;
+    };
+    var minimize = button('minimize', 'Minimise'), maximize = button('maximize', 'Maximise');
+    var close = button('close', 'Close');
     var canvas = make('canvas', 'winport-client', 'canvas');
     canvas.width = Math.max(clientWidth, 0);
     canvas.height = Math.max(clientHeight, 0);
-    bar.append(text, minimize, close);
+    canvas.setAttribute('role', 'img');
+    canvas.setAttribute('aria-label', text.textContent);
+    bar.append(text, minimize, maximize, close);
     element.append(bar, canvas);
     (document.getElementById('desktop') || document.body).appendChild(element);
+    // The page is the first window's, as a taskbar names it.
+    if (first) document.title = text.textContent;
 
-    var win = {element: element, canvas: canvas, shown: false, minimised: false, iconic: false};
+    var win = {element: element, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
+               minimised: false, iconic: false, maximised: false};
     win.observer = new ResizeObserver(function(entries) {
       // Hidden or collapsed to its title bar, the element's size is no client size.
       if (!win.shown || win.minimised) return;
@@ -188,12 +248,13 @@ mergeInto(LibraryManager.library, {
       winportWeb.events.push([1, handle, Math.round(box.width), Math.round(box.height)]);
     });
     win.observer.observe(element);
-    minimize.addEventListener('click', function() {
-      win.minimised = !win.minimised;
-      element.classList.toggle('winport-minimised', win.minimised);
-      minimize.title = win.minimised ? 'Restore' : 'Minimise';
-      winportWeb.updateIconic(handle);
+    minimize.addEventListener('click', function() { winportWeb.setMinimised(handle, !win.minimised); });
+    maximize.addEventListener('click', function() { winportWeb.setMaximised(handle, !win.maximised); });
+    bar.addEventListener('dblclick', function(event) {
+      if (event.target.closest('button')) return;
+      winportWeb.setMaximised(handle, win.minimised ? win.maximised : !win.maximised);
     });
+    winportWeb.dragByTitleBar(win, bar);
     close.addEventListener('click', function() {
       winportWeb.events.push([3, handle, 0, 0]);
     });

@@ -27,6 +27,8 @@ enum class PageEvent : int {
     iconic = 2,   // width: 1 for minimised or the page hidden, 0 for shown again
     close = 3,    // the title bar's close button
     lost = 4,     // the browser lost the canvas's WebGL context
+    maximized = 5,    // width × height: the client size filling the page
+    unmaximized = 6,  // width × height: the client size given back
 };
 
 // The traits of WebGL's drawing buffer: one probe context tells them.

@@ -82,6 +82,10 @@ bool readEvents()
         case PageEvent::resized:
             notifyResized(window, width, height);
             break;
+        case PageEvent::maximized:
+        case PageEvent::unmaximized:
+            notifyMaximized(window, event == PageEvent::maximized, width, height);
+            break;
         case PageEvent::iconic:
             notifyIconic(window, width != 0);
             break;

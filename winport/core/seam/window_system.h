@@ -91,6 +91,9 @@ struct WindowSystem {
 
 // The window system gave the client area a new size.
 void notifyResized(HWND window, int width, int height);
+// The window fills the screen (maximised), or has its own size back (restored), with this client
+// area now; a later notifyResized keeps it maximised. Told when the state changes.
+void notifyMaximized(HWND window, bool maximized, int width, int height);
 // The window is iconic, or restored.
 void notifyIconic(HWND window, bool iconic);
 // Something else hid the window: iconified, if the program shows it.
