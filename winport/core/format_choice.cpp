@@ -98,4 +98,33 @@ std::vector<int> contenders(const PIXELFORMATDESCRIPTOR& request, const FormatTr
     return best;
 }
 
+PIXELFORMATDESCRIPTOR describedAs(const FormatTraits& traits, const ChannelShifts& shifts)
+{
+    auto byte = [](int value) { return static_cast<BYTE>(value); };
+    PIXELFORMATDESCRIPTOR d = {};
+    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+    d.nVersion = 1;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (traits.doubleBuffer ? PFD_DOUBLEBUFFER : 0) |
+                (traits.stereo ? PFD_STEREO : 0);
+    d.iPixelType = traits.rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
+    d.cColorBits = byte(traits.colorBits);
+    d.cRedBits = byte(traits.redBits);
+    d.cGreenBits = byte(traits.greenBits);
+    d.cBlueBits = byte(traits.blueBits);
+    d.cAlphaBits = byte(traits.alphaBits);
+    if (traits.rgba) {
+        d.cRedShift = byte(shifts.red);
+        d.cGreenShift = byte(shifts.green);
+        d.cBlueShift = byte(shifts.blue);
+        if (traits.alphaBits)
+            d.cAlphaShift = byte(shifts.alpha);
+    }
+    d.cAccumBits = byte(traits.accumBits);
+    d.cDepthBits = byte(traits.depthBits);
+    d.cStencilBits = byte(traits.stencilBits);
+    d.cAuxBuffers = byte(traits.auxBuffers);
+    d.iLayerType = PFD_MAIN_PLANE;
+    return d;
+}
+
 }  // namespace winport

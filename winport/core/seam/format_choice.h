@@ -27,6 +27,17 @@ struct FormatTraits {
     int samples = 0;
 };
 
+// Where each colour channel's lowest bit sits in a pixel.
+struct ChannelShifts {
+    int red, green, blue, alpha;
+};
+
+// The description Win32 gives a format of these traits that draws to a
+// window with OpenGL: channels where `shifts` puts them (none for colour
+// index, no alpha shift without alpha bits), the accumulation buffer as one
+// sum (a GL API that knows its channels fills them in).
+PIXELFORMATDESCRIPTOR describedAs(const FormatTraits& traits, const ChannelShifts& shifts);
+
 // The 1-based index of the closest format, 0 when none meets the hard
 // constraints (pixel type; no GDI support asked; double buffering and stereo
 // unless "don't care"). Every format draws to a window with OpenGL and none

@@ -35,28 +35,10 @@ void describe(EGLDisplay display, EglFormat& format)
 
     const auto fourcc = static_cast<unsigned>(attribute(display, config, EGL_NATIVE_VISUAL_ID));
     const bool redLowest = ((fourcc >> 8) & 0xff) == 'B';
-    auto byte = [](int value) { return static_cast<BYTE>(value); };
-    PIXELFORMATDESCRIPTOR& d = format.described.description;
-    d = PIXELFORMATDESCRIPTOR{};
-    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    d.nVersion = 1;
-    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    d.iPixelType = traits.rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
-    d.cColorBits = byte(traits.colorBits);
-    d.cRedBits = byte(traits.redBits);
-    d.cGreenBits = byte(traits.greenBits);
-    d.cBlueBits = byte(traits.blueBits);
-    d.cAlphaBits = byte(traits.alphaBits);
-    if (traits.rgba) {
-        d.cRedShift = byte(redLowest ? 0 : traits.blueBits + traits.greenBits);
-        d.cGreenShift = byte(redLowest ? traits.redBits : traits.blueBits);
-        d.cBlueShift = byte(redLowest ? traits.redBits + traits.greenBits : 0);
-        if (traits.alphaBits)
-            d.cAlphaShift = byte(traits.redBits + traits.greenBits + traits.blueBits);
-    }
-    d.cDepthBits = byte(traits.depthBits);
-    d.cStencilBits = byte(traits.stencilBits);
-    d.iLayerType = PFD_MAIN_PLANE;
+    const int red = traits.redBits, green = traits.greenBits, blue = traits.blueBits;
+    format.described.description = describedAs(
+        traits, redLowest ? ChannelShifts{0, red, red + green, red + green + blue}
+                          : ChannelShifts{blue + green, blue, 0, red + green + blue});
 }
 
 void listFormats(EglDisplayFormats& egl, const char* name)

@@ -104,36 +104,17 @@ void describe(Display* display, GlxFormat& format)
     traits.samples = attribute(display, config, GLX_SAMPLES);
 
     const Visual* visual = format.visual.visual;
-    auto byte = [](int value) { return static_cast<BYTE>(value); };
+    const unsigned long colourMasks = visual->red_mask | visual->green_mask | visual->blue_mask;
+    // Alpha sits above the colour bits.
+    const ChannelShifts shifts = {static_cast<int>(maskShift(visual->red_mask)),
+                                  static_cast<int>(maskShift(visual->green_mask)),
+                                  static_cast<int>(maskShift(visual->blue_mask)), static_cast<int>(bitWidth(colourMasks))};
     PIXELFORMATDESCRIPTOR& d = format.described.description;
-    d = PIXELFORMATDESCRIPTOR{};
-    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    d.nVersion = 1;
-    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (traits.doubleBuffer ? PFD_DOUBLEBUFFER : 0) |
-                (traits.stereo ? PFD_STEREO : 0);
-    d.iPixelType = traits.rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX;
-    d.cColorBits = byte(traits.colorBits);
-    d.cRedBits = byte(traits.redBits);
-    d.cGreenBits = byte(traits.greenBits);
-    d.cBlueBits = byte(traits.blueBits);
-    d.cAlphaBits = byte(traits.alphaBits);
-    if (traits.rgba) {
-        d.cRedShift = byte(maskShift(visual->red_mask));
-        d.cGreenShift = byte(maskShift(visual->green_mask));
-        d.cBlueShift = byte(maskShift(visual->blue_mask));
-        // Alpha sits above the colour bits.
-        if (traits.alphaBits)
-            d.cAlphaShift = byte(bitWidth(visual->red_mask | visual->green_mask | visual->blue_mask));
-    }
-    d.cAccumBits = byte(traits.accumBits);
-    d.cAccumRedBits = byte(accumRed);
-    d.cAccumGreenBits = byte(accumGreen);
-    d.cAccumBlueBits = byte(accumBlue);
-    d.cAccumAlphaBits = byte(accumAlpha);
-    d.cDepthBits = byte(traits.depthBits);
-    d.cStencilBits = byte(traits.stencilBits);
-    d.cAuxBuffers = byte(traits.auxBuffers);
-    d.iLayerType = PFD_MAIN_PLANE;
+    d = describedAs(traits, shifts);
+    d.cAccumRedBits = static_cast<BYTE>(accumRed);
+    d.cAccumGreenBits = static_cast<BYTE>(accumGreen);
+    d.cAccumBlueBits = static_cast<BYTE>(accumBlue);
+    d.cAccumAlphaBits = static_cast<BYTE>(accumAlpha);
 }
 
 // glXChooseFBConfig for configs that draw to windows, with every other

@@ -28,20 +28,7 @@ PixelFormat describe(bool depth)
     traits.redBits = traits.greenBits = traits.blueBits = traits.alphaBits = 8;
     traits.depthBits = depth ? 24 : 0;
     traits.stencilBits = depth ? 8 : 0;
-    PIXELFORMATDESCRIPTOR d = {};
-    d.nSize = sizeof d;
-    d.nVersion = 1;
-    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    d.iPixelType = PFD_TYPE_RGBA;
-    d.cColorBits = 32;
-    d.cRedBits = d.cGreenBits = d.cBlueBits = d.cAlphaBits = 8;
-    d.cRedShift = 16;
-    d.cGreenShift = 8;
-    d.cAlphaShift = 24;
-    d.cDepthBits = static_cast<BYTE>(traits.depthBits);
-    d.cStencilBits = static_cast<BYTE>(traits.stencilBits);
-    d.iLayerType = PFD_MAIN_PLANE;
-    return {d, traits};
+    return {describedAs(traits, {16, 8, 0, 24}), traits};
 }
 
 const PixelFormat nullFormats[] = {describe(true), describe(false)};

@@ -52,26 +52,9 @@ PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
     traits.depthBits = request.depth ? gl.depthBits : 0;
     traits.stencilBits = request.stencil ? gl.stencilBits : 0;
 
-    auto byte = [](int value) { return static_cast<BYTE>(value); };
-    PIXELFORMATDESCRIPTOR d = {};
-    d.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-    d.nVersion = 1;
-    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    d.iPixelType = PFD_TYPE_RGBA;
-    d.cColorBits = byte(traits.colorBits);
     // RGBA bytes in memory order, as glReadPixels gives them.
-    d.cRedBits = byte(traits.redBits);
-    d.cRedShift = 0;
-    d.cGreenBits = byte(traits.greenBits);
-    d.cGreenShift = byte(traits.redBits);
-    d.cBlueBits = byte(traits.blueBits);
-    d.cBlueShift = byte(traits.redBits + traits.greenBits);
-    d.cAlphaBits = byte(traits.alphaBits);
-    d.cAlphaShift = byte(traits.alphaBits ? traits.redBits + traits.greenBits + traits.blueBits : 0);
-    d.cDepthBits = byte(traits.depthBits);
-    d.cStencilBits = byte(traits.stencilBits);
-    d.iLayerType = PFD_MAIN_PLANE;
-    return {d, traits};
+    const int red = traits.redBits, green = traits.greenBits, blue = traits.blueBits;
+    return {describedAs(traits, {0, red, red + green, red + green + blue}), traits};
 }
 
 void probe()
