@@ -8,7 +8,7 @@
 // written for Asyncify's runtime as 3.1.6 has it, which no documented
 // setting reaches.
 if (EMSCRIPTEN_VERSION != '3.1.6') {
-  error('winport/src/web_page.js hooks the Asyncify runtime of Emscripten 3.1.6 (keepOneWaitBuffer), not ' +
+  error('winport/backends/web/web_page.js hooks the Asyncify runtime of Emscripten 3.1.6 (keepOneWaitBuffer), not ' +
         EMSCRIPTEN_VERSION + "'s: check that hook against this version's src/library_async.js");
 }
 

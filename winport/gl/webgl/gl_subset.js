@@ -6,7 +6,7 @@
 // its own state, so a page may hold several. Every other gl* of Emscripten's
 // libraries is taken out: a call outside the subset does not link.
 //
-// The page's side of the backend (winport/src/web_page.js) makes and deletes
+// The page's side of the backend (winport/backends/web/web_page.js) makes and deletes
 // contexts and makes them current through $winportGL.
 
 (function() {
