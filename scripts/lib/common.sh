@@ -30,15 +30,16 @@ BUILD_PACKAGES=(
   python3
 )
 
-# The Wayland clients' build (wayland-scanner comes with libwayland-dev) and
-# their tests on a headless weston of their own, with the tests' weston module
-# (libweston-10-dev) and Xwayland; libdecor and its cairo plugin draw the
-# windows' title bars, which weston leaves to its clients.
+# The Wayland backend's build (wayland-scanner comes with libwayland-dev);
+# libdecor and its cairo plugin, which the program loads when it runs, draw
+# a title bar where the compositor leaves it to its clients.
 WAYLAND_PACKAGES=(
   libwayland-dev wayland-protocols libwayland-egl1 libegl-dev
-  weston libweston-10-dev xwayland
-  libdecor-0-dev libdecor-0-plugin-1-cairo
+  libdecor-0-0 libdecor-0-plugin-1-cairo
 )
+# Its tests, on a headless weston of their own, with the tests' weston module
+# (libweston-10-dev) and Xwayland.
+WESTON_PACKAGES=(weston libweston-10-dev xwayland libdecor-0-dev)
 
 # The Windows build of the same sources, run under Wine (scripts/lib/windows.sh).
 WINDOWS_PACKAGES=(
