@@ -15,6 +15,11 @@ namespace {
 class X11 : public WindowSystem {
 public:
     bool isNull() const override { return false; }
+    bool isX11() const override { return true; }
+    const char* unavailable() const override
+    {
+        return std::getenv("DISPLAY") ? nullptr : "these tests need an X server";
+    }
     void settle() override
     {
         if (Display* display = winport::testing::display())
@@ -47,6 +52,8 @@ private:
 class Null : public WindowSystem {
 public:
     bool isNull() const override { return true; }
+    bool isX11() const override { return false; }
+    const char* unavailable() const override { return nullptr; }
     void settle() override {}
     void close(HWND window) override { winport::null::requestClose(window); }
     void resize(HWND window, int width, int height) override { winport::null::resize(window, width, height); }
@@ -63,12 +70,21 @@ public:
 
 }  // namespace
 
+#if TALO_TEST_WAYLAND
+WindowSystem& waylandWindowSystem();  // window_system_driver_wayland.cpp
+#endif
+
 WindowSystem& windowSystem()
 {
     static X11 x11;
     static Null null;
     const char* name = std::getenv("WINPORT_BACKEND");
-    return name && std::string(name) == "null" ? static_cast<WindowSystem&>(null) : x11;
+    const std::string backend = name ? name : "";
+#if TALO_TEST_WAYLAND
+    if (backend == "wayland")
+        return waylandWindowSystem();
+#endif
+    return backend == "null" ? static_cast<WindowSystem&>(null) : x11;
 }
 
 }  // namespace talo::test
