@@ -3,11 +3,13 @@
 // other code of ours), in a window of the client size TALO_CLIENT_SIZE gives, reading the compositor's events without
 // waiting for them as the shell's loop does.
 //
-//   frame_rate_bare_wayland [--frames N] [--swap-interval I]
+//   frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks]
 // --frames N: ends with status 0 once N frames are drawn and the compositor
 // has shown the last, printing "presented N"; else it runs until closed.
 // Swap interval 0 by default: like the X yardstick on Xvfb, the frame rate
-// is the drawing's, not the output's. It prints "configure W H" for each new
+// is the drawing's, not the output's. --frame-callbacks paces the presents
+// as the layer's Wayland backend does, with swap interval 0: each waits for
+// the frame callback of the one before, asked for before its swap. It prints "configure W H" for each new
 // size the compositor gives and "close" when asked to close, then ends.
 #include "demo_frame.h"
 #include "xdg-shell-client-protocol.h"
@@ -98,6 +100,13 @@ void frameShown(void* data, wl_callback* callback, uint32_t)
 }
 const wl_callback_listener shownListener = {frameShown};
 
+void paceShown(void* data, wl_callback* callback, uint32_t)
+{
+    *static_cast<wl_callback**>(data) = nullptr;
+    wl_callback_destroy(callback);
+}
+const wl_callback_listener paceListener = {paceShown};
+
 // Reads and dispatches what the compositor has sent, waiting up to
 // timeoutMs for it; false when the connection is lost (errno says why).
 bool pump(wl_display* display, int timeoutMs)
@@ -134,6 +143,7 @@ int main(int argc, char** argv)
 {
     long frameLimit = 0;
     int swapInterval = 0;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -144,8 +154,10 @@ int main(int argc, char** argv)
             swapInterval = static_cast<int>(std::strtol(argv[++i], &end, 10));
             if (*end || swapInterval < 0)
                 return fail("--swap-interval needs a whole number of 0 or more");
+        } else if (std::strcmp(argv[i], "--frame-callbacks") == 0) {
+            paced = true;
         } else {
-            std::fprintf(stderr, "usage: frame_rate_bare_wayland [--frames N] [--swap-interval I]\n");
+            std::fprintf(stderr, "usage: frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks]\n");
             return 2;
         }
     }
@@ -216,6 +228,7 @@ int main(int argc, char** argv)
     talo::bench::Demo demo;
     demo.setUpGl(window.width, window.height);
     long frames = 0;
+    wl_callback* pacing = nullptr;  // the last present's frame callback, until it comes
     while (!window.closed) {
         if (!pump(display, 0))
             return fail("lost the compositor", lost(display));
@@ -226,6 +239,17 @@ int main(int argc, char** argv)
             glViewport(0, 0, window.width, window.height);
         }
         demo.drawFrame();
+        if (paced) {
+            // Generous: a compositor showing the window calls back within its next repaint.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (pacing && std::chrono::steady_clock::now() < deadline)
+                if (!pump(display, 100))
+                    return fail("lost the compositor", lost(display));
+            if (pacing)
+                return fail("the compositor sent no frame callback within 20 s");
+            pacing = wl_surface_frame(surface);
+            wl_callback_add_listener(pacing, &paceListener, &pacing);
+        }
         const bool last = frameLimit > 0 && frames + 1 == frameLimit;
         if (last)
             wl_callback_add_listener(wl_surface_frame(surface), &shownListener, &window);
@@ -246,6 +270,8 @@ int main(int argc, char** argv)
     if (window.closed)
         std::printf("close\n");
     std::fflush(stdout);
+    if (pacing)
+        wl_callback_destroy(pacing);
     eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(egl, context);
     eglDestroySurface(egl, drawable);

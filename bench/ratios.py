@@ -8,9 +8,13 @@ page weight test's (demo/CMakeLists.txt) are read from here. Every median of
 the benchmarks' scripts is taken here.
 
   ratios.py benchmark FILE.json       rows of one benchmark program's report
-  ratios.py frame FILE RUNS SECONDS   FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
-  ratios.py memory FILE SECONDS       FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
-  ratios.py startup LINE              LINE: bench/startup's last line
+  ratios.py frame FILE RUNS SECONDS [REFERENCE]
+                                      FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
+  ratios.py memory FILE SECONDS [REFERENCE]
+                                      FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
+  ratios.py startup LINE [REFERENCE]  LINE: bench/startup's last line
+REFERENCE names the bare loop in the rows' labels ("bare loop" unless given:
+"bare Wayland loop").
   ratios.py startup-summary FILE      FILE: "DEMO_MS BARE_MS" a pair; bench/startup's last two lines
   ratios.py median                    the median of the numbers on stdin, one a line
   ratios.py web-weight HTML JS WASM   the page's three files, in bytes
@@ -90,7 +94,7 @@ def read_pairs(path):
         return [[float(value) for value in line.split()] for line in file if line.strip()]
 
 
-def frame_rows(path, runs, seconds):
+def frame_rows(path, runs, seconds, reference="bare loop"):
     pairs = read_pairs(path)
     ratios = [demo / bare for demo, _, bare, _ in pairs]
     ratio = statistics.median(ratios)
@@ -100,16 +104,16 @@ def frame_rows(path, runs, seconds):
     bare_allocations = statistics.mean(pair[3] for pair in pairs)
     added = demo_allocations - bare_allocations
     return [
-        row("frame rate ÷ bare loop", f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
+        row(f"frame rate ÷ {reference}", f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
             ratio >= FRAME_RATE_AT_LEAST,
             f"demo {demo_fps:.0f} fps, bare {bare_fps:.0f} fps; median of {counted(runs, 'pair')} of {seconds} s"),
-        row("allocations per frame over bare loop", f"{added:+.2f}", "", "0 added",
+        row(f"allocations per frame over {reference}", f"{added:+.2f}", "", "0 added",
             added <= ADDED_ALLOCATIONS_AT_MOST,
             f"demo {demo_allocations:.2f}, bare {bare_allocations:.2f} a frame"),
     ]
 
 
-def memory_rows(path, seconds):
+def memory_rows(path, seconds, reference="bare loop"):
     pairs = read_pairs(path)
     rows = []
     for name, column in (("resident memory", 0), ("private dirty memory", 1)):
@@ -118,7 +122,7 @@ def memory_rows(path, seconds):
         ratios = [d / b for d, b in zip(demo, bare)]
         ratio = statistics.median(ratios)
         added_mib = statistics.median(d - b for d, b in zip(demo, bare)) / 1024
-        rows.append(row(f"{name} ÷ bare loop", f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
+        rows.append(row(f"{name} ÷ {reference}", f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
                         f"≤ bare + {ADDED_MEMORY_AT_MOST_MIB:.0f} MiB", added_mib <= ADDED_MEMORY_AT_MOST_MIB,
                         f"demo {statistics.median(demo) / 1024:.1f} MiB, bare {statistics.median(bare) / 1024:.1f} MiB"
                         f" after {seconds} s; median of {counted(len(pairs), 'pair')}"))
@@ -140,10 +144,10 @@ def median_line(lines):
     return [str(statistics.median(values))] if values else []
 
 
-def startup_rows(line):
+def startup_rows(line, reference="bare loop"):
     ratio, demo_ms, bare_ms = (float(value) for value in re.fullmatch(
         r"startup ratio ([0-9.]+) demo_ms ([0-9.]+) bare_ms ([0-9.]+)", line).groups())
-    return [row("exec to first frame ÷ bare loop", f"{ratio:.3f}", "", f"≤ {STARTUP_AT_MOST:.2f}",
+    return [row(f"exec to first frame ÷ {reference}", f"{ratio:.3f}", "", f"≤ {STARTUP_AT_MOST:.2f}",
                 ratio <= STARTUP_AT_MOST, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
 
 
@@ -200,11 +204,11 @@ def main(arguments):
     if command == "benchmark":
         lines = benchmark_rows(rest[0])
     elif command == "frame":
-        lines = frame_rows(rest[0], rest[1], rest[2])
+        lines = frame_rows(*rest[:4])
     elif command == "memory":
-        lines = memory_rows(rest[0], rest[1])
+        lines = memory_rows(*rest[:3])
     elif command == "startup":
-        lines = startup_rows(rest[0])
+        lines = startup_rows(*rest[:2])
     elif command == "startup-summary":
         lines = startup_summary(rest[0])
     elif command == "median":

@@ -88,6 +88,18 @@ class PairedRows(Files):
         self.assertEqual(row[1:5], ["1.100", "", "≤ 1.10", "yes"])
         self.assertIn("demo 110.0 ms, bare 100.0 ms", row[5])
 
+    def test_rows_name_the_reference_they_are_measured_against(self):
+        line = "startup ratio 1.100 demo_ms 110.0 bare_ms 100.0"
+        frames = self.write("frame.txt", "100 15 100 15\n")
+        memory = self.write("memory.txt", "1024 1024 1024 1024\n")
+        self.assertEqual([row[0] for row in cells(ratios.startup_rows(line, "bare Wayland loop"))
+                          + cells(ratios.frame_rows(frames, "1", "3", "bare Wayland loop"))
+                          + cells(ratios.memory_rows(memory, "2", "bare Wayland loop"))],
+                         ["exec to first frame ÷ bare Wayland loop", "frame rate ÷ bare Wayland loop",
+                          "allocations per frame over bare Wayland loop", "resident memory ÷ bare Wayland loop",
+                          "private dirty memory ÷ bare Wayland loop"])
+        self.assertEqual(cells(ratios.startup_rows(line))[0][0], "exec to first frame ÷ bare loop")
+
 
 class WebRows(Files):
     def test_page_weight_counts_all_three_files_against_128_kib(self):

@@ -1,5 +1,7 @@
 #include "window_system_driver.h"
 
+#include <gtest/gtest.h>
+
 #include "null_backend.h"
 #include "winport_testing.h"
 #include "xwin_client.h"
@@ -15,6 +17,11 @@ namespace {
 class X11 : public WindowSystem {
 public:
     bool isNull() const override { return false; }
+    bool isX11() const override { return true; }
+    const char* unavailable() const override
+    {
+        return std::getenv("DISPLAY") ? nullptr : "these tests need an X server";
+    }
     void settle() override
     {
         if (Display* display = winport::testing::display())
@@ -25,9 +32,14 @@ public:
     {
         xwin({"resize", id(window), std::to_string(width), std::to_string(height)});
     }
-    // The layer's X11 backend reads no _NET_WM_STATE_MAXIMIZED_*, and xwin, no window manager, sets none.
-    bool maximize(HWND, int, int) override { return false; }
-    bool unmaximize(HWND, int, int) override { return false; }
+    const char* cannot(Request request) const override
+    {
+        return request == Request::maximize ? "X11: the layer's backend reads no _NET_WM_STATE_MAXIMIZED_*, and xwin, "
+                                              "no window manager, sets none"
+                                            : nullptr;
+    }
+    void maximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
+    void unmaximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
     void iconify(HWND window) override { xwin({"iconify", id(window)}); }
     void restore(HWND window) override { xwin({"restore", id(window)}); }
     void destroy(HWND window) override { xwin({"destroy", id(window)}); }
@@ -50,18 +62,15 @@ private:
 class Null : public WindowSystem {
 public:
     bool isNull() const override { return true; }
+    bool isX11() const override { return false; }
+    const char* unavailable() const override { return nullptr; }
     void settle() override {}
     void close(HWND window) override { winport::null::requestClose(window); }
     void resize(HWND window, int width, int height) override { winport::null::resize(window, width, height); }
-    bool maximize(HWND window, int width, int height) override
-    {
-        winport::null::maximize(window, true, width, height);
-        return true;
-    }
-    bool unmaximize(HWND window, int width, int height) override
+    void maximize(HWND window, int width, int height) override { winport::null::maximize(window, true, width, height); }
+    void unmaximize(HWND window, int width, int height) override
     {
         winport::null::maximize(window, false, width, height);
-        return true;
     }
     void iconify(HWND window) override { winport::null::iconify(window, true); }
     void restore(HWND window) override { winport::null::iconify(window, false); }
@@ -76,12 +85,21 @@ public:
 
 }  // namespace
 
+#if TALO_TEST_WAYLAND
+WindowSystem& waylandWindowSystem();  // window_system_driver_wayland.cpp
+#endif
+
 WindowSystem& windowSystem()
 {
     static X11 x11;
     static Null null;
     const char* name = std::getenv("WINPORT_BACKEND");
-    return name && std::string(name) == "null" ? static_cast<WindowSystem&>(null) : x11;
+    const std::string backend = name ? name : "";
+#if TALO_TEST_WAYLAND
+    if (backend == "wayland")
+        return waylandWindowSystem();
+#endif
+    return backend == "null" ? static_cast<WindowSystem&>(null) : x11;
 }
 
 }  // namespace talo::test

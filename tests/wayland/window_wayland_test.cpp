@@ -3,45 +3,18 @@
 // ctest runs each case in a process of its own): formats, the context, and a
 // hidden window's presents.
 #include "test_window.h"
-#include "weston.h"
+#include "weston_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
-#include <cstdlib>
-#include <memory>
-#include <sstream>
 #include <string>
 
 namespace talo::test {
 namespace {
 
-Weston* compositor = nullptr;
-
-class OnWeston : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        weston = std::make_unique<Weston>(WestonOptions{1024, 768, true});
-        ASSERT_TRUE(weston->running());
-        for (const std::string& variable : weston->environment()) {
-            const std::size_t equals = variable.find('=');
-            if (equals == std::string::npos)
-                unsetenv(variable.c_str());
-            else
-                setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
-        }
-        setenv("WINPORT_BACKEND", "wayland", 1);
-        compositor = weston.get();
-    }
-    void TearDown() override { weston.reset(); }
-
-private:
-    std::unique_ptr<Weston> weston;
-};
-
-const auto* const environment = testing::AddGlobalTestEnvironment(new OnWeston);
+const auto* const environment = testing::AddGlobalTestEnvironment(westonForProcess());
 
 // Every format is an EGL config that draws to windows, described as it is;
 // the closest to the demo's request of 8-bit channels has exactly 8 bits,
@@ -74,7 +47,7 @@ TEST(WaylandWindow, FormatsAreTheWindowConfigsAndTheContextIsCompatibility)
     EXPECT_NE(std::string(version).find("Compatibility"), std::string::npos) << version;
 }
 
-std::string query() { return compositor->command("query WaylandHidden"); }
+std::string query() { return processWeston()->command("query WaylandHidden"); }
 
 // Hidden, the window gets no frame callbacks: its presents return all the
 // same, show nothing, and it shows again when shown.

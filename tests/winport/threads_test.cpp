@@ -1,7 +1,7 @@
 // Windows on several threads, as Win32 keeps them: a window belongs to the
 // thread that made it, gets its messages there (sent ones included), may be
 // destroyed only there, and goes when that thread ends. On every backend:
-// each thread reads only its own windows' events.
+// each thread reads only its own windows' events, on its own connection.
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,9 +110,8 @@ class Threads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!talo::test::windowSystem().isNull()) {
-            ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
-        }
+        if (const char* why = talo::test::windowSystem().unavailable())
+            FAIL() << why;
         WNDCLASSEXW windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = recordingProc;
@@ -197,10 +195,10 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
 
     // The window manager's close, told by another client. On X11 it names
     // the window as its thread read it.
-    if (talo::test::windowSystem().isNull())
-        talo::test::windowSystem().close(window);
-    else
+    if (talo::test::windowSystem().isX11())
         talo::test::xwin({"close", std::to_string(other.xWindow.load())});
+    else
+        talo::test::windowSystem().close(window);
 
     const auto deadline = Clock::now() + bound;
     MSG msg;
@@ -264,7 +262,7 @@ TEST_F(Threads, AThreadsWindowsGoWhenItEnds)
         EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     }
-    if (talo::test::windowSystem().isNull())
+    if (!talo::test::windowSystem().isX11())
         return;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

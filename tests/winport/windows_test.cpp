@@ -76,11 +76,37 @@ TEST_F(Winport, UserDataHoldsAWholePointer)
     EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), value);
 }
 
-TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
+// The title bar's and the frame's requests, as the user makes them: a
+// resize, then the close button.
+TEST_F(Winport, ResizeAndCloseRequestsBecomeWindowsMessages)
 {
     // Only extra WM_PAINTs can come from other tests' windows here, and
     // every step waits for its own message.
     HWND window = createShown(Placement::OnScreen);
+    windowSystem().resize(window, 300, 200);
+    ASSERT_TRUE(pumpUntil("WM_SIZE of the resize", 0, [](const Received& r) {
+        return r.message == WM_SIZE && r.wParam == SIZE_RESTORED && r.lParam == MAKELPARAM(300, 200);
+    }));
+    RECT client;
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+
+    const std::size_t closeStart = received.size();
+    windowSystem().close(window);
+    EXPECT_TRUE(pumpUntil("WM_SYSCOMMAND SC_CLOSE", closeStart,
+                          [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
+    EXPECT_NE(lastOf(WM_CLOSE), nullptr);
+    EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
+}
+
+TEST_F(Winport, IconifyAndRestoreRequestsBecomeWindowsMessages)
+{
+    for (Request request : {Request::iconify, Request::restore})
+        if (const char* why = windowSystem().cannot(request))
+            GTEST_SKIP() << why;
+    HWND window = createShown(Placement::OnScreen);
+    const ClientSize restored = clientSize();
     auto sizeIs = [](WPARAM kind, LPARAM size) {
         return [=](const Received& r) { return r.message == WM_SIZE && r.wParam == kind && r.lParam == size; };
     };
@@ -94,10 +120,9 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
         bool iconic;
     };
     const Step steps[] = {
-        {"resize", [](HWND w) { windowSystem().resize(w, 300, 200); }, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200,
-         false},
         {"iconify", [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, 0, 0, true},
-        {"restore", [](HWND w) { windowSystem().restore(w); }, SIZE_RESTORED, MAKELPARAM(300, 200), 300, 200, false},
+        {"restore", [](HWND w) { windowSystem().restore(w); }, SIZE_RESTORED,
+         MAKELPARAM(restored.width, restored.height), restored.width, restored.height, false},
     };
     std::size_t stepStart = 0;
     for (const Step& step : steps) {
@@ -116,23 +141,16 @@ TEST_F(Winport, WindowManagerRequestsBecomeWindowsMessages)
     // the restore's WM_SIZE.
     EXPECT_TRUE(pumpUntil("WM_PAINT after the restore", stepStart,
                           [&](const Received& r) { return r.message == WM_PAINT && r.window == window; }));
-
-    const std::size_t closeStart = received.size();
-    windowSystem().close(window);
-    EXPECT_TRUE(pumpUntil("WM_SYSCOMMAND SC_CLOSE", closeStart,
-                          [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
-    EXPECT_NE(lastOf(WM_CLOSE), nullptr);
-    EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
 }
 
 // A maximised window keeps its kind of WM_SIZE through what follows, until restored.
 TEST_F(Winport, MaximisedWindowsAreSizedAsMaximised)
 {
+    if (const char* why = windowSystem().cannot(Request::maximize))
+        GTEST_SKIP() << why;
     HWND window = createShown(Placement::OnScreen);
-    // Asked first: a window system that cannot maximise skips the rest.
     std::size_t stepStart = received.size();
-    if (!windowSystem().maximize(window, 1264, 985))
-        GTEST_SKIP() << "the layer's X11 backend reads no _NET_WM_STATE_MAXIMIZED_* and xwin sets none";
+    windowSystem().maximize(window, 1264, 985);
     struct Step {
         const char* request;
         void (*ask)(HWND window);
@@ -164,6 +182,8 @@ TEST_F(Winport, MaximisedWindowsAreSizedAsMaximised)
 
 TEST_F(Winport, ExposedAreasArePainted)
 {
+    if (const char* why = windowSystem().cannot(Request::expose))
+        GTEST_SKIP() << why;
     HWND window = createShown();
     received.clear();
     windowSystem().expose(window);

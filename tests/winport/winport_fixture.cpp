@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 namespace talo::test {
@@ -32,9 +31,8 @@ Winport::~Winport() { running = nullptr; }
 
 void Winport::SetUp()
 {
-    if (!windowSystem().isNull()) {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server";
-    }
+    if (const char* why = windowSystem().unavailable())
+        FAIL() << why;
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;

@@ -1,6 +1,6 @@
-// The fixture of the layer's tests on a real X server (winport_test): a
+// The fixture of the layer's tests on a window system (winport_test): a
 // window class whose procedure records what it receives, windows of it, and
-// waits for the server's and the X test client's answers.
+// waits for the window system's answers.
 #pragma once
 
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
