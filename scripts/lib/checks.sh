@@ -2,8 +2,10 @@
 # and the release demo under valgrind. Source it after common.sh; it defines
 # functions and variables only.
 
-# LeakSanitizer's suppressions: leaks inside the X and Mesa libraries only.
+# LeakSanitizer's and ThreadSanitizer's suppressions: leaks and races inside
+# libraries we do not build only.
 LEAK_SUPPRESSIONS=scripts/lib/lsan_suppressions.txt
+RACE_SUPPRESSIONS=scripts/lib/tsan_suppressions.txt
 
 # Configures the sources in $1 with TALO_SANITIZE in the folder $2, builds
 # them and runs the whole suite on an Xvfb of its own. The first error halts
@@ -32,7 +34,8 @@ test_threads_sanitized() {
   cmake -S "$root" --preset sanitize-threads -B "$build" >/dev/null || die "cmake configure failed (ThreadSanitizer build)"
   cmake --build "$build" -j "$(nproc)" --target winport_queue_test winport_threads_test ||
     die "build failed (ThreadSanitizer build)"
-  TSAN_OPTIONS=halt_on_error=1:exitcode=86 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L threads ||
+  TSAN_OPTIONS=halt_on_error=1:exitcode=86:suppressions=$root/$RACE_SUPPRESSIONS \
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L threads ||
     die "tests failed under ThreadSanitizer"
 }
 

@@ -25,7 +25,9 @@ thread_local bool openAttempted = false;
 void ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener shellListener = {ping};
 
-void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t)
+{
+}
 void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
 {
     auto& c = *static_cast<WaylandConnection*>(data);
@@ -59,8 +61,8 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         c.output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
         wl_output_add_listener(c.output, &outputListener, &c);
     } else if (std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0 && !c.decorations) {
-        c.decorations =
-            bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+        c.decorations = bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version,
+                                                         1);
     }
 }
 void globalRemoved(void*, wl_registry*, uint32_t) {}
@@ -113,7 +115,11 @@ void flushOrEnd(wl_display* display)
 void pump(wl_display* display, wl_event_queue* queue, int timeoutMs)
 {
     auto dispatch = [&] {
-        return queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display);
+        if (queue)
+            return wl_display_dispatch_queue_pending(display, queue);
+        // The default queue carries libdecor's events.
+        std::lock_guard<std::recursive_mutex> hold(decorLock());
+        return wl_display_dispatch_pending(display);
     };
     while ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) != 0)
         if (dispatch() < 0)

@@ -97,8 +97,15 @@ const FrameInterface frameInterface = {frameConfigured, frameClosed, frameCommit
 
 }  // namespace
 
+std::recursive_mutex& decorLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 bool decorate(WaylandWindow& window)
 {
+    std::lock_guard<std::recursive_mutex> hold(decorLock());
     WaylandConnection& c = *window.connection;
     const Decor* decor = loaded();
     if (!decor) {
@@ -121,12 +128,14 @@ bool decorate(WaylandWindow& window)
 
 void undecorate(WaylandWindow& window)
 {
+    std::lock_guard<std::recursive_mutex> hold(decorLock());
     loaded()->frameUnref(window.frame);
     window.frame = nullptr;
 }
 
 void freeDecor(WaylandConnection& c)
 {
+    std::lock_guard<std::recursive_mutex> hold(decorLock());
     if (c.decor)
         loaded()->unref(c.decor);
     c.decor = nullptr;

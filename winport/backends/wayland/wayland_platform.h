@@ -124,6 +124,10 @@ void applyConfiguredSize(WaylandWindow& window, int width, int height);
 // are there; false else. On success the frame stands in for the xdg surface
 // and toplevel, which libdecor makes.
 bool decorate(WaylandWindow& window);
+// Held around every call into libdecor and the dispatch of the events it
+// listens to: its plugin draws with cairo, Pango and fontconfig, and asks
+// D-Bus, which two threads' windows would otherwise use at once.
+std::recursive_mutex& decorLock();
 void undecorate(WaylandWindow& window);
 void freeDecor(WaylandConnection& c);
 

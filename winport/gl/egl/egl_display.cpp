@@ -3,6 +3,8 @@
 
 #include "report.h"
 
+#include <mutex>
+
 namespace winport {
 
 namespace {
@@ -36,9 +38,9 @@ void describe(EGLDisplay display, EglFormat& format)
     const auto fourcc = static_cast<unsigned>(attribute(display, config, EGL_NATIVE_VISUAL_ID));
     const bool redLowest = ((fourcc >> 8) & 0xff) == 'B';
     const int red = traits.redBits, green = traits.greenBits, blue = traits.blueBits;
-    format.described.description = describedAs(
-        traits, redLowest ? ChannelShifts{0, red, red + green, red + green + blue}
-                          : ChannelShifts{blue + green, blue, 0, red + green + blue});
+    format.described.description = describedAs(traits, redLowest
+                                                           ? ChannelShifts{0, red, red + green, red + green + blue}
+                                                           : ChannelShifts{blue + green, blue, 0, red + green + blue});
 }
 
 void listFormats(EglDisplayFormats& egl, const char* name)
@@ -59,6 +61,15 @@ void listFormats(EglDisplayFormats& egl, const char* name)
         report("%s offers no EGL config that draws to a window with OpenGL", name);
 }
 
+// Held around the EGL calls that set Mesa up or take it down: a display's
+// initialising and ending, and the making of a context. Those of two
+// threads' displays at once race inside Mesa's driver.
+std::mutex& driverSetUpLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name,
@@ -67,8 +78,10 @@ bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, cons
     if (egl.tried)
         return egl.display != EGL_NO_DISPLAY;
     egl.tried = true;
+    std::unique_lock<std::mutex> hold(driverSetUpLock());
     const EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+        hold.unlock();
         const unsigned error = static_cast<unsigned>(eglGetError());
         beforeFailing();
         report("%s: EGL cannot be initialised on it (error 0x%x)", name, error);
@@ -86,6 +99,7 @@ EGLContext createEglContext(EGLDisplay display, EGLConfig config)
         return EGL_NO_CONTEXT;
     const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                     EGL_NONE};
+    std::lock_guard<std::mutex> hold(driverSetUpLock());
     return eglCreateContext(display, config, EGL_NO_CONTEXT, compatibility);
 }
 
@@ -98,6 +112,7 @@ void releaseEglCurrent()
 
 void closeEglDisplay(EglDisplayFormats& egl)
 {
+    std::lock_guard<std::mutex> hold(driverSetUpLock());
     if (egl.display != EGL_NO_DISPLAY)
         eglTerminate(egl.display);
     egl.display = EGL_NO_DISPLAY;
