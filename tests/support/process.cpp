@@ -32,11 +32,20 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-
-
 std::optional<int> decode(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
 }  // namespace
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& settings)
 {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace talo::test {
 
 // A program started in the background, its stdout and stderr going to files.
 // The destructor kills it if it is still running.
+// Polls done() every 10 ms until it holds; false after `seconds` without.
+bool waitUntil(const std::function<bool()>& done, double seconds);
+
 // The parent's environment with the settings applied: NAME=value sets,
 // a bare NAME unsets.
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& settings);

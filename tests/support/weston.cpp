@@ -59,7 +59,6 @@ int millisecondsUntil(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-
 std::string lastLine(const std::string& path)
 {
     std::ifstream in(path);
@@ -292,8 +291,7 @@ const std::string& Weston::startXwayland()
     posix_spawn_file_actions_addopen(&actions, 1, (folder + "/xwayland.out").c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<std::string> variables = withUnset({"WAYLAND_SOCKET", "DISPLAY"},
-                                                         {"WAYLAND_DISPLAY=" + socketName,
-                                                          "XDG_RUNTIME_DIR=" + folder});
+                                                   {"WAYLAND_DISPLAY=" + socketName, "XDG_RUNTIME_DIR=" + folder});
     const int error = posix_spawnp(&xwayland, "Xwayland", &actions, nullptr, pointers(argv).data(),
                                    pointers(variables).data());
     posix_spawn_file_actions_destroy(&actions);
@@ -327,6 +325,16 @@ std::string Weston::log() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::optional<Placement> Weston::query(const std::string& title)
+{
+    std::istringstream in(command(title.empty() ? "query" : "query " + title));
+    std::string ok;
+    Placement p;
+    if (in >> ok >> p.x >> p.y >> p.width >> p.height && ok == "ok")
+        return p;
+    return std::nullopt;
 }
 
 }  // namespace talo::test

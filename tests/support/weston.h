@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct WestonOptions {
     bool control = false;
     // weston's --debug: weston-debug and weston-screenshooter work.
     bool debug = false;
+};
+
+// A window's geometry on the desktop, the frame its client draws included.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 // Starts weston with the headless backend and the GL renderer on a socket of
@@ -42,6 +48,9 @@ public:
     // Sends a command to the module and returns its answer ("ok ...",
     // "error ..."), or "" when it gives none within the time.
     std::string command(const std::string& line, double timeoutSeconds = 20);
+    // The module's "query" of the only window, or of the one titled so;
+    // nothing while there is none.
+    std::optional<Placement> query(const std::string& title = "");
 
     // Starts Xwayland as a client of this weston; ":N", or empty (a test
     // failure says why).

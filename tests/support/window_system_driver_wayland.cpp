@@ -111,21 +111,17 @@ private:
             return false;
         }
         const auto deadline = std::chrono::steady_clock::now() + mapLimit;
-        std::string answer;
         for (;;) {
-            answer = weston->command("query");
-            std::istringstream in(answer);
-            std::string ok;
-            int x = 0, y = 0, w = 0, h = 0;
-            if (in >> ok >> x >> y >> w >> h && ok == "ok") {
+            if (const std::optional<Placement> placed = weston->query()) {
                 if (height)
-                    *height = h;
+                    *height = placed->height;
                 return true;
             }
             if (std::chrono::steady_clock::now() > deadline)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        const std::string answer = weston->command("query");
         ADD_FAILURE() << "weston has no one window mapped: " << answer;
         return false;
     }

@@ -29,31 +29,7 @@ namespace {
 // Generous: each of these takes well under a second here.
 constexpr double waitSeconds = 20;
 
-bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// The window's geometry on the desktop, frame drawn by the client included.
-struct Placement {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::optional<Placement> place(Weston& weston)
-{
-    std::istringstream in(weston.command("query"));
-    std::string ok;
-    Placement p;
-    if (in >> ok >> p.x >> p.y >> p.width >> p.height && ok == "ok")
-        return p;
-    return std::nullopt;
-}
+bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds) { return waitUntil(done, seconds); }
 
 // The whole output as weston-screenshooter takes it (weston --debug).
 image::Image screenshot(Weston& weston)
@@ -103,8 +79,7 @@ testing::AssertionResult showsAFrame(const image::Image& picture)
     FrameSequence frames;
     std::vector<std::string> closest;
     for (int n = 0; n < 100000; ++n) {
-        const std::vector<std::string> mismatches =
-            sceneMismatches(picture, frames.next(), first.width, first.height);
+        const std::vector<std::string> mismatches = sceneMismatches(picture, frames.next(), first.width, first.height);
         if (mismatches.empty())
             return testing::AssertionSuccess();
         if (closest.empty() || mismatches.size() < closest.size())
@@ -161,7 +136,7 @@ TEST(DemoOnWayland, TheCompositorShowsTheSceneUnderATitleBarAndResizesAndClosesI
     ASSERT_TRUE(weston.running());
     Process demo({TALO_DEMO}, onWeston(weston));
     std::optional<Placement> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = place(weston)).has_value(); })) << demo.errors();
+    ASSERT_TRUE(waitFor([&] { return (shown = weston.query()).has_value(); })) << demo.errors();
     const ClientSize client = clientSize();
     EXPECT_EQ(shown->width, client.width);
     const int bar = shown->height - client.height;
@@ -191,7 +166,7 @@ TEST(DemoOnWayland, TheCompositorShowsTheSceneUnderATitleBarAndResizesAndClosesI
     EXPECT_EQ(weston.command("resize 300 200"), "ok");
     std::optional<Placement> resized;
     EXPECT_TRUE(waitFor([&] {
-        resized = place(weston);
+        resized = weston.query();
         return resized && resized->width == 300 && resized->height == 200;
     })) << "the window did not take the size";
     if (resized)
@@ -209,7 +184,7 @@ TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
     Weston weston({1024, 768, true});
     ASSERT_TRUE(weston.running());
     Process demo({TALO_DEMO}, onWeston(weston));
-    ASSERT_TRUE(waitFor([&] { return place(weston).has_value(); })) << demo.errors();
+    ASSERT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
     kill(weston.pid(), SIGKILL);
     const std::optional<int> status = demo.wait(waitSeconds);
     ASSERT_TRUE(status) << "the program kept running without its compositor";
@@ -233,7 +208,8 @@ TEST(DemoOnWayland, TakesWaylandFirstAndX11WhenTold)
         {"Wayland asked for, WAYLAND_DISPLAY unset",
          {"WINPORT_BACKEND=wayland", "WAYLAND_DISPLAY"},
          "winport: no window system: WAYLAND_DISPLAY is not set\n"},
-        {"X11 asked for beside a compositor", {"WINPORT_BACKEND=x11"},
+        {"X11 asked for beside a compositor",
+         {"WINPORT_BACKEND=x11"},
          "winport: no window system: cannot open X display (DISPLAY is not set)\n"},
     };
     for (const auto& c : refusals) {
@@ -252,11 +228,11 @@ TEST(DemoOnWayland, TakesWaylandFirstAndX11WhenTold)
         environment.push_back(std::string("WINPORT_BACKEND=") + backend);
         Process demo({TALO_DEMO}, environment);
         if (!*backend) {
-            EXPECT_TRUE(waitFor([&] { return place(weston).has_value(); })) << demo.errors();
+            EXPECT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
         }
-        const Finished found = runToEnd(
-            xwinCommand({"find", "--title", "TALOWinApp", "--pid", std::to_string(demo.pid()), "--timeout", *backend ? "10" : "1"}),
-            {"DISPLAY=" + xDisplay}, waitSeconds);
+        const Finished found = runToEnd(xwinCommand({"find", "--title", "TALOWinApp", "--pid",
+                                                     std::to_string(demo.pid()), "--timeout", *backend ? "10" : "1"}),
+                                        {"DISPLAY=" + xDisplay}, waitSeconds);
         EXPECT_EQ(found.status == 0, *backend != 0) << "an X window on XWayland: " << found.output;
     }
 }

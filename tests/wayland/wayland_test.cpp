@@ -33,32 +33,7 @@ std::vector<std::string> loopEnvironment(const talo::test::Weston& weston)
 // Generous: each of these takes well under a second here.
 constexpr double waitSeconds = 20;
 
-bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-struct Placement {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The module's "query" answer; nothing while there is no window.
-std::optional<Placement> place(Weston& weston, const std::string& title = "")
-{
-    const std::string answer = weston.command(title.empty() ? "query" : "query " + title);
-    std::istringstream in(answer);
-    std::string ok;
-    Placement p;
-    if (in >> ok >> p.x >> p.y >> p.width >> p.height && ok == "ok")
-        return p;
-    return std::nullopt;
-}
+bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds) { return waitUntil(done, seconds); }
 
 TEST(Weston, StartsInAPrivateRuntimeFolderAndEndsWithItsDestructor)
 {
@@ -116,7 +91,7 @@ TEST(BareWaylandLoop, EndsWithOneLineWhenTheCompositorGoes)
     Weston weston({1024, 768, true});
     ASSERT_TRUE(weston.running());
     Process loop({bare}, loopEnvironment(weston));
-    ASSERT_TRUE(waitFor([&] { return place(weston).has_value(); })) << "the window never showed";
+    ASSERT_TRUE(waitFor([&] { return weston.query().has_value(); })) << "the window never showed";
     kill(weston.pid(), SIGKILL);
     const std::optional<int> status = loop.wait(waitSeconds);
     ASSERT_TRUE(status) << "the loop kept running without its compositor";
@@ -130,7 +105,7 @@ TEST(WestonControl, ResizesMovesAndClosesTheWindow)
     ASSERT_TRUE(weston.running());
     Process loop({bare}, loopEnvironment(weston));
     std::optional<Placement> shown;
-    ASSERT_TRUE(waitFor([&] { return (shown = place(weston)).has_value(); })) << "the window never showed";
+    ASSERT_TRUE(waitFor([&] { return (shown = weston.query()).has_value(); })) << "the window never showed";
     const ClientSize client = clientSize();
     EXPECT_EQ(shown->width, client.width);
     EXPECT_EQ(shown->height, client.height);
@@ -139,12 +114,12 @@ TEST(WestonControl, ResizesMovesAndClosesTheWindow)
     EXPECT_TRUE(waitFor([&] { return loop.output().find("configure 300 200\n") != std::string::npos; }))
         << loop.output();
     EXPECT_TRUE(waitFor([&] {
-        const auto now = place(weston);
+        const auto now = weston.query();
         return now && now->width == 300 && now->height == 200;
     })) << "the window did not take the size";
 
     EXPECT_EQ(weston.command("move 100 120 frame_rate_bare_wayland"), "ok");
-    const std::optional<Placement> moved = place(weston);
+    const std::optional<Placement> moved = weston.query();
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->x, 100);
     EXPECT_EQ(moved->y, 120);

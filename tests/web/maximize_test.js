@@ -65,17 +65,7 @@ async function demoFillsTheCanvas(folder) {
         await support.waitInPage(page, 'no frame presented', 20, () => window.talo && window.talo.framesPresented >= 1);
         await ways.button(page);
         await waitForCanvas(page, maximised, 'the maximise button');
-        const resized = await page.evaluate(() => window.talo.framesPresented);
-        await support.waitInPage(page, 'no frames after maximising', 10,
-            (resized) => window.talo.framesPresented >= resized + 5, resized);
-        const first = await page.evaluate(() => window.talo.framesPresented);
-        const png = await page.locator('#canvas').screenshot({ timeout: 10000 });
-        const last = await page.evaluate(() => window.talo.framesPresented);
-        shown = { first: Math.max(first - 3, 0), last: last + 2 };
-        const image = support.decodePng(png);
-        if (image.width !== maximised.width || image.height !== maximised.height)
-            support.fail(`the canvas shows ${image.width} x ${image.height} pixels, not ${maximised.width} x ${maximised.height}`);
-        support.writePam(file, image);
+        shown = await support.canvasAfterFrames(page, maximised, file);
     });
     const mismatch = support.checkPicture(checker, file, shown.first, shown.last, own);
     if (mismatch) support.fail(`the maximised canvas: ${mismatch}`);

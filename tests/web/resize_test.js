@@ -67,17 +67,7 @@ async function demoFillsTheCanvas(folder) {
         await resize(page);
         await waitForCanvas(page, client);
         // A few frames later the viewport has long been set.
-        const resized = await page.evaluate(() => window.talo.framesPresented);
-        await support.waitInPage(page, 'no frames after the resize', 10,
-            (resized) => window.talo.framesPresented >= resized + 5, resized);
-        const first = await page.evaluate(() => window.talo.framesPresented);
-        const png = await page.locator('#canvas').screenshot({ timeout: 10000 });
-        const last = await page.evaluate(() => window.talo.framesPresented);
-        shown = { first: Math.max(first - 3, 0), last: last + 2 };
-        const image = support.decodePng(png);
-        if (image.width !== client.width || image.height !== client.height)
-            support.fail(`the canvas shows ${image.width} x ${image.height} pixels, not ${client.width} x ${client.height}`);
-        support.writePam(file, image);
+        shown = await support.canvasAfterFrames(page, client, file);
     });
     const mismatch = support.checkPicture(checker, file, shown.first, shown.last, firstClient);
     if (mismatch) support.fail(`the resized canvas: ${mismatch}`);

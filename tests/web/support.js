@@ -268,11 +268,27 @@ function checkPicture(checker, file, first, last, projection) {
     }
 }
 
+// A screenshot of the canvas of `size`, a few frames after it took that size,
+// written to `file`; the frames it may show, for checkPicture.
+async function canvasAfterFrames(page, size, file) {
+    const before = await page.evaluate(() => window.talo.framesPresented);
+    await waitInPage(page, 'no frames after the canvas took its size', 10,
+        (before) => window.talo.framesPresented >= before + 5, before);
+    const first = await page.evaluate(() => window.talo.framesPresented);
+    const png = await page.locator('#canvas').screenshot({ timeout: 10000 });
+    const last = await page.evaluate(() => window.talo.framesPresented);
+    const image = decodePng(png);
+    if (image.width !== size.width || image.height !== size.height)
+        fail(`the canvas shows ${image.width} x ${image.height} pixels, not ${size.width} x ${size.height}`);
+    writePam(file, image);
+    return { first: Math.max(first - 3, 0), last: last + 2 };
+}
+
 function temporaryFolder(name) {
     return fs.mkdtempSync(path.join(os.tmpdir(), `talo-${name}-`));
 }
 
 module.exports = {
     SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, withPage, runTest,
-    dataUrlBytes, decodePng, writePam, checkPicture, temporaryFolder,
+    dataUrlBytes, decodePng, writePam, checkPicture, canvasAfterFrames, temporaryFolder,
 };
