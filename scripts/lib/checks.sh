@@ -34,7 +34,10 @@ test_threads_sanitized() {
   cmake -S "$root" --preset sanitize-threads -B "$build" >/dev/null || die "cmake configure failed (ThreadSanitizer build)"
   cmake --build "$build" -j "$(nproc)" --target winport_queue_test winport_threads_test ||
     die "build failed (ThreadSanitizer build)"
-  TSAN_OPTIONS=halt_on_error=1:exitcode=86:suppressions=$root/$RACE_SUPPRESSIONS \
+  # Mesa's llvmpipe rasterises on threads of its own, whose races with each
+  # other ThreadSanitizer would report from inside the driver: one thread
+  # draws, so that every thread left is the program's.
+  LP_NUM_THREADS=0 TSAN_OPTIONS=halt_on_error=1:exitcode=86:suppressions=$root/$RACE_SUPPRESSIONS \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L threads ||
     die "tests failed under ThreadSanitizer"
 }
