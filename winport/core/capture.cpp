@@ -105,7 +105,6 @@ bool readSettings(CaptureSettings& settings)
 }
 
 CaptureSettings settings;
-bool settingsGood = false;
 // Windows of several threads may present.
 std::atomic<long> presentedFrames{0};
 
@@ -138,9 +137,9 @@ bool captureSettingsUsable()
     // Read by the first window of any thread; the others wait for it (a
     // static is initialised once, thread-safe).
     static const bool good = [] {
-        settingsGood = readSettings(settings);
-        captureEnabled = settingsGood && settings.enabled;
-        return settingsGood;
+        const bool read = readSettings(settings);
+        captureEnabled = read && settings.enabled;
+        return read;
     }();
     return good;
 }

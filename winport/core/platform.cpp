@@ -2,6 +2,7 @@
 // from those built for this system.
 #include "internal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,7 +11,8 @@ namespace winport {
 
 namespace {
 
-const Backend* chosen = nullptr;
+// Set by the first window's thread, read by any (PeekMessageW before a window of its own).
+std::atomic<const Backend*> chosen{nullptr};
 
 const Backend* named(const char* name)
 {
@@ -36,7 +38,7 @@ void choose()
     auto tryOne = [&](const Backend& backend) {
         std::string whyNot;
         if (backend.windows->connect(whyNot)) {
-            chosen = &backend;
+            chosen.store(&backend, std::memory_order_release);
             return true;
         }
         reasons += (reasons.empty() ? "" : "; ") + whyNot;
@@ -50,29 +52,30 @@ void choose()
         }
         tryOne(*backend);
     } else {
-        for (const Backend* const* backend = availableBackends; *backend && !chosen; ++backend)
+        for (const Backend* const* backend = availableBackends; *backend && !chosen.load(); ++backend)
             if ((*backend)->automatic)
                 tryOne(**backend);
     }
-    if (!chosen)
+    if (!chosen.load())
         report("no window system: %s", reasons.c_str());
 }
 
 }  // namespace
 
-const Backend* platform() { return chosen; }
+const Backend* platform() { return chosen.load(std::memory_order_acquire); }
 
 bool connectPlatform()
 {
     // The process's first call chooses, connecting its own thread; the others
     // wait for that (a static is initialised once, thread-safe).
     static const bool choiceMade = (choose(), true);
-    if (!choiceMade || !chosen)
+    const Backend* backend = platform();
+    if (!choiceMade || !backend)
         return false;
     // Each thread opens its own connection to the chosen window system; the
     // choosing thread's is open already.
     std::string whyNot;
-    if (chosen->windows->connect(whyNot))
+    if (backend->windows->connect(whyNot))
         return true;
     // A thread hears why once: connect keeps failing for it without a word.
     if (!whyNot.empty())
