@@ -53,13 +53,14 @@ TEST(ShellStartDeathTest, RunGivesMinusOneWithoutADisplay)
     }
 }
 
-TEST(ShellStartDeathTest, RunGivesMinusTwoWithoutGlx)
+TEST(ShellStartDeathTest, RunGivesMinusTwoWhenGlxIsAskedOfAServerWithoutIt)
 {
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
     EXPECT_EXIT(
         {
             unsetenv("WAYLAND_DISPLAY");
+            setenv("WINPORT_GL", "glx", 1);
             setenv("DISPLAY", withoutGlx.display().c_str(), 1);
             startAndExit();
         },

@@ -107,8 +107,9 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     if (!numberedFormat(*window, format))
         return FALSE;
     // Windows sends no WM_PAINT for setting a format.
-    if (!glApi().createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
-                                window->visible && !window->iconic)) {
+    window->drawable = glApi().createDrawable(*window->backend, format - 1, window->clientWidth,
+                                              window->clientHeight, window->visible && !window->iconic);
+    if (!window->drawable) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }

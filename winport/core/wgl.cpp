@@ -117,7 +117,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_BUSY);
         return FALSE;
     }
-    if (!glApi().makeCurrent(*window->backend, *context->context)) {
+    if (!glApi().makeCurrent(*window->drawable, *context->context)) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }
@@ -145,6 +145,6 @@ BOOL WINAPI SwapBuffers(HDC dc)
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    glApi().swapBuffers(*window->backend);
+    glApi().swapBuffers(*window->drawable);
     return TRUE;
 }

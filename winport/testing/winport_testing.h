@@ -23,8 +23,11 @@ Display* display();
 ::Window xWindowOf(HWND window);
 
 // The GLX window that GL draws on through a window's DC, or 0 for any other
-// handle and before the DC has a pixel format.
+// handle, before the DC has a pixel format, and where GL is not GLX.
 GLXDrawable glDrawableOf(HDC dc);
+
+// The GL API chosen ("glx", "egl", …), or nullptr before the first window.
+const char* glApiName();
 
 // How many windows can live at once.
 unsigned maxWindows();

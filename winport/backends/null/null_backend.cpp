@@ -132,12 +132,43 @@ bool readEvents()
     }
 }
 
+// ---- For the null GL: no native handles, every frame presented ----
+
+NativeDisplay nativeDisplay() { return {NativePlatform::none, nullptr, 0, nullptr}; }
+NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
+NativeWindow openGlWindow(BackendWindow&, unsigned long, int, int, bool) { return {}; }
+void closeGlWindow(BackendWindow&) {}
+bool beforePresent(BackendWindow&) { return true; }
+void endIfLost(const NativeDisplay&) {}
+void holdDisplay(const NativeDisplay&) {}
+void releaseDisplay(const NativeDisplay&) {}
+
 }  // namespace
 
-extern const WindowSystem nullWindowSystem = {
-    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
-    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
-};
+extern const WindowSystem nullWindowSystem = [] {
+    WindowSystem t{};
+    t.connect = connect;
+    t.endThread = endThread;
+    t.screenSize = screenSize;
+    t.largestClientSize = largestClientSize;
+    t.nameForMessages = nameForMessages;
+    t.createWindow = createWindow;
+    t.destroyWindow = destroyWindow;
+    t.resizeWindow = resizeWindow;
+    t.showWindow = showWindow;
+    t.hideWindow = hideWindow;
+    t.erase = erase;
+    t.nativeDisplay = nativeDisplay;
+    t.displayOf = displayOf;
+    t.openGlWindow = openGlWindow;
+    t.closeGlWindow = closeGlWindow;
+    t.beforePresent = beforePresent;
+    t.endIfLost = endIfLost;
+    t.holdDisplay = holdDisplay;
+    t.releaseDisplay = releaseDisplay;
+    t.readEvents = readEvents;
+    return t;
+}();
 
 namespace null {
 

@@ -17,8 +17,6 @@ namespace {
 // Each thread that makes windows opens its own connection, as Wine does:
 // Xlib reads a connection's events for whichever thread asks, so one shared
 // connection would hand one thread's events to another.
-thread_local Connection* threadConnection = nullptr;
-thread_local bool openAttempted = false;
 
 // Every open connection, for the error handler, which learns only the display.
 std::vector<Connection*> connections;
@@ -104,19 +102,15 @@ std::mutex& windowsLock()
     return lock;
 }
 
-Connection* existingConnection() { return threadConnection; }
-
 Connection& openConnection()
 {
-    assert(threadConnection && "a thread makes windows only on its open X connection");
-    return *threadConnection;
+    Connection* c = existingConnection();
+    assert(c && "a thread makes windows only on its open X connection");
+    return *c;
 }
 
-Connection* connection(std::string& whyNot)
+Connection* openX11Connection(std::string& whyNot)
 {
-    if (threadConnection || openAttempted)
-        return threadConnection;
-    openAttempted = true;
     prepareXlib();
     Display* display = openDisplay();
     if (!display) {
@@ -136,50 +130,54 @@ Connection* connection(std::string& whyNot)
         std::lock_guard<std::mutex> hold(windowsLock());
         connections.push_back(c);
     }
-    threadConnection = c;
     return c;
 }
 
-void closeIfUnused(Connection& c)
+// The GL API lets go of what it keeps of the display first.
+void closeX11Connection(Connection& c)
 {
+    notifyDisplayClosing(x11::displayOf(c));
     {
         std::lock_guard<std::mutex> hold(windowsLock());
-        if (!c.threadEnded || !c.windows.empty() || c.contexts > 0)
-            return;
         connections.erase(std::find(connections.begin(), connections.end(), &c));
     }
-    if (c.formats)
-        c.freeFormats(c.formats);
     XCloseDisplay(c.display);
     delete &c;
 }
 
-void x11::endThread()
-{
-    Connection* c = threadConnection;
-    threadConnection = nullptr;
-    if (!c)
-        return;
-    c->threadEnded = true;
-    closeIfUnused(*c);
-}
+void x11::endThread() { X11Connections::endThread(); }
 
 std::string x11::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
 
-bool x11::connect(std::string& whyNot) { return connection(whyNot) != nullptr; }
+bool x11::connect(std::string& whyNot) { return X11Connections::connect(whyNot) != nullptr; }
+
+NativeDisplay x11::displayOf(const Connection& c)
+{
+    return {NativePlatform::x11, c.display, c.screen, const_cast<Connection*>(&c)};
+}
+
+NativeDisplay x11::nativeDisplay() { return displayOf(openConnection()); }
+
+NativeDisplay x11::displayOf(BackendWindow& window) { return displayOf(*x11Window(window).connection); }
+
+// Xlib ends the process itself on a lost connection (connectionLost): a
+// round trip finds out.
+void x11::endIfLost(const NativeDisplay& display) { XSync(static_cast<Display*>(display.display), False); }
+
+void x11::holdDisplay(const NativeDisplay& display)
+{
+    X11Connections::use(*static_cast<Connection*>(display.connection));
+}
+
+void x11::releaseDisplay(const NativeDisplay& display)
+{
+    X11Connections::release(*static_cast<Connection*>(display.connection));
+}
 
 ScreenSize x11::screenSize()
 {
     const Connection& c = openConnection();
     return {DisplayWidth(c.display, c.screen), DisplayHeight(c.display, c.screen)};
-}
-
-unsigned maskShift(unsigned long mask)
-{
-    unsigned shift = 0;
-    while (mask && !((mask >> shift) & 1))
-        ++shift;
-    return shift;
 }
 
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey)
