@@ -18,9 +18,7 @@ int closestFormat(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request)
     const int count = glApi().formatCount(window);
     std::vector<int> candidates;
     std::vector<FormatTraits> traits;
-    if (glApi().formatCandidates) {
-        glApi().formatCandidates(window, request, candidates, traits);
-    } else {
+    if (!glApi().formatCandidates || !glApi().formatCandidates(window, request, candidates, traits)) {
         for (int index = 0; index < count; ++index) {
             candidates.push_back(index);
             traits.push_back(glApi().describedFormat(window, index).traits);

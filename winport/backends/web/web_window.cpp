@@ -101,11 +101,44 @@ bool readEvents()
     }
 }
 
+// ---- For WebGL: the page, whose canvases it names by the windows' handles ----
+
+NativeDisplay nativeDisplay() { return {NativePlatform::web, nullptr, 0, nullptr}; }
+NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
+NativeWindow openGlWindow(BackendWindow& window, unsigned long, int, int, bool) { return {pageKey(window), 0}; }
+void closeGlWindow(BackendWindow&) {}
+// The browser shows each frame on its next animation frame.
+bool beforePresent(BackendWindow&) { return true; }
+void endIfLost(const NativeDisplay&) {}
+// The page outlives every context.
+void holdDisplay(const NativeDisplay&) {}
+void releaseDisplay(const NativeDisplay&) {}
+
 }  // namespace
 
-extern const WindowSystem webWindowSystem = {
-    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
-    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
-};
+extern const WindowSystem webWindowSystem = [] {
+    WindowSystem t{};
+    t.connect = connect;
+    t.endThread = endThread;
+    t.screenSize = screenSize;
+    t.largestClientSize = largestClientSize;
+    t.nameForMessages = nameForMessages;
+    t.createWindow = createWindow;
+    t.destroyWindow = destroyWindow;
+    t.resizeWindow = resizeWindow;
+    t.showWindow = showWindow;
+    t.hideWindow = hideWindow;
+    t.erase = erase;
+    t.nativeDisplay = nativeDisplay;
+    t.displayOf = displayOf;
+    t.openGlWindow = openGlWindow;
+    t.closeGlWindow = closeGlWindow;
+    t.beforePresent = beforePresent;
+    t.endIfLost = endIfLost;
+    t.holdDisplay = holdDisplay;
+    t.releaseDisplay = releaseDisplay;
+    t.readEvents = readEvents;
+    return t;
+}();
 
 }  // namespace winport

@@ -52,8 +52,9 @@ struct GlApi {
     // Format 0..formatCount()-1 of the window, described on the first call for it.
     const PixelFormat& (*describedFormat)(BackendWindow& window, int index);
     // The formats that may be the closest to the request, with their traits as chooseFormat reads them;
-    // nullptr in the table: every format, as describedFormat describes it.
-    void (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+    // false where the GL API cannot tell (and nullptr in the table): the core reads every format, as
+    // describedFormat describes it.
+    bool (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
                              std::vector<FormatTraits>& traits);
 
     // ---- Drawables and contexts ----

@@ -306,21 +306,17 @@ FormatTraits contenderTraits(BackendWindow& window, int index)
 }  // namespace
 
 // Where glXChooseFBConfig sees every config, only the formats that can be
-// the closest have their sizes read; elsewhere every format is described.
-void glx::formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+// the closest have their sizes read; elsewhere the core reads every format.
+bool glx::formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
                            std::vector<FormatTraits>& traits)
 {
-    const int count = formatCount(window);
-    if (const FormatTraits* told = toldTraits(window)) {
-        indices = contenders(request, told, count);
-        for (int index : indices)
-            traits.push_back(contenderTraits(window, index));
-        return;
-    }
-    for (int index = 0; index < count; ++index) {
-        indices.push_back(index);
-        traits.push_back(describedFormat(window, index).traits);
-    }
+    const FormatTraits* told = toldTraits(window);
+    if (!told)
+        return false;
+    indices = contenders(request, told, formatCount(window));
+    for (int index : indices)
+        traits.push_back(contenderTraits(window, index));
+    return true;
 }
 
 }  // namespace winport

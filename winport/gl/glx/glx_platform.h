@@ -49,7 +49,7 @@ struct GlxContext : BackendContext {
 namespace glx {
 int formatCount(BackendWindow& window);
 const PixelFormat& describedFormat(BackendWindow& window, int index);
-void formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+bool formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
                       std::vector<FormatTraits>& traits);
 void freeFormats(DisplayFormats* formats);
 }  // namespace glx

@@ -57,20 +57,18 @@ bool checkFolder(const std::string& folder)
 {
     struct stat status;
     if (stat(folder.c_str(), &status) != 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        report("TALO_CAPTURE_DIR \"%s\" cannot be used: %s", folder.c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        report("TALO_CAPTURE_DIR \"%s\" is not a folder", folder.c_str());
         return false;
     }
     // A name of its own: a link planted under a name we could guess would be followed.
     std::string probe = folder + "/.winport-write-check-XXXXXX";
     const int file = mkstemp(probe.data());
     if (file < 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        report("TALO_CAPTURE_DIR \"%s\" is not writable: %s", folder.c_str(), std::strerror(errno));
         return false;
     }
     close(file);
