@@ -1,8 +1,9 @@
 // The page's side of the web backend (web_platform.h declares the entries):
 // window elements with a title bar, close and minimise buttons and a canvas
 // as the client area; what happens to them kept as events until readEvents
-// asks; WebGL contexts of the GL subset (winport/gl/webgl); presenting on
-// the browser's animation frames; and captured frames as PNG pictures.
+// asks; presenting on the browser's animation frames; and captured frames as
+// PNG pictures. WebGL (winport/gl/webgl/webgl_context.js) draws on the
+// canvases, which it asks of canvasOf and puts in place with replaceCanvas.
 
 // The one hook into Emscripten's internals, keepOneWaitBuffer below, is
 // written for Asyncify's runtime as 3.1.6 has it, which no documented
@@ -13,13 +14,11 @@ if (EMSCRIPTEN_VERSION != '3.1.6') {
 }
 
 mergeInto(LibraryManager.library, {
-  $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
-  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer(); winportWeb.makeProbe();',
+  $winportWeb__deps: ['$Asyncify', 'malloc'],
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
     // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised}.
     windows: {},
-    // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
-    contexts: {},
     // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
     events: [],
     pageHidden: false,
@@ -30,51 +29,26 @@ mergeInto(LibraryManager.library, {
     // Resumes the program that waits for a frame; null while it runs.
     wake: null,
     captureCanvas: null,
-    // The probe's canvas and context while no window has taken them over:
-    // {canvas, gl, alpha, depth, stencil}; null without WebGL.
-    probe: null,
 
-    // WebGL's attributes for a context with these buffers, the probe's and every window's.
-    contextAttributes: function(alpha, depth, stencil) {
-      return {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
-              preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
+    // The window's canvas, its client area, for GL to draw on.
+    canvasOf: function(handle) { return winportWeb.windows[handle].canvas; },
+
+    // Another canvas takes the window's canvas's place, id, name, size and background.
+    replaceCanvas: function(handle, canvas) {
+      var win = winportWeb.windows[handle], own = win.canvas;
+      canvas.id = own.id;
+      canvas.className = own.className;
+      canvas.style.cssText = own.style.cssText;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
+      canvas.width = own.width;
+      canvas.height = own.height;
+      own.replaceWith(canvas);
+      win.canvas = canvas;
     },
 
-    // The probe, made as the script starts, its program compiling meanwhile
-    // for the window that takes it over; the program reads it later, as it
-    // would have made it.
-    makeProbe: function() {
-      if (typeof document != 'object') return;
-      var canvas = document.createElement('canvas');
-      var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
-      if (!gl) return;
-      winportGL.prepareAhead(gl);
-      winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
-    },
-
-    // The window's canvas becomes the probe's, whose context has the buffers
-    // asked for: a context made once, not twice. The element keeps the
-    // canvas's place, id, name, size and background. A probe that does not fit is let go.
-    adoptProbe: function(win, alpha, depth, stencil) {
-      var probe = winportWeb.probe;
-      if (!probe) return;
-      winportWeb.probe = null;
-      if (probe.alpha != !!alpha || probe.depth != !!depth || probe.stencil != !!stencil || probe.gl.isContextLost()) {
-        var lose = probe.gl.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        return;
-      }
-      var own = win.canvas;
-      probe.canvas.id = own.id;
-      probe.canvas.className = own.className;
-      probe.canvas.style.cssText = own.style.cssText;
-      probe.canvas.setAttribute('role', 'img');
-      probe.canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
-      probe.canvas.width = own.width;
-      probe.canvas.height = own.height;
-      own.replaceWith(probe.canvas);
-      win.canvas = probe.canvas;
-    },
+    // The browser lost the WebGL context drawing on the window's canvas.
+    tellLost: function(handle) { winportWeb.events.push([4, handle, 0, 0]); },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
     page: function() {
@@ -297,14 +271,6 @@ mergeInto(LibraryManager.library, {
     winportWeb.windows[handle].canvas.style.backgroundColor = 'rgb(' + grey + ',' + grey + ',' + grey + ')';
   },
 
-  winport_web_fit_canvas__deps: ['$winportWeb'],
-  winport_web_fit_canvas: function(handle, width, height) {
-    var canvas = winportWeb.windows[handle].canvas;
-    // Setting a size, even the same one, clears the drawing buffer.
-    if (canvas.width != width) canvas.width = width;
-    if (canvas.height != height) canvas.height = height;
-  },
-
   winport_web_next_event__deps: ['$winportWeb'],
   winport_web_next_event: function(handle, width, height) {
     var event = winportWeb.events.shift();
@@ -313,46 +279,6 @@ mergeInto(LibraryManager.library, {
     HEAP32[width >> 2] = event[2];
     HEAP32[height >> 2] = event[3];
     return event[0];
-  },
-
-  // The probe asks for every buffer, as the format a program asks for with
-  // alpha, depth and stencil does; that program's window takes it over.
-  winport_web_probe_webgl__deps: ['$winportWeb'],
-  winport_web_probe_webgl: function(traits) {
-    var probe = winportWeb.probe;
-    if (!probe) return 0;
-    var gl = probe.gl;
-    var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
-    for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
-    return 1;
-  },
-
-  winport_web_create_context__deps: ['$winportWeb'],
-  winport_web_create_context: function(handle, alpha, depth, stencil) {
-    var win = winportWeb.windows[handle];
-    winportWeb.adoptProbe(win, alpha, depth, stencil);
-    var canvas = win.canvas;
-    // On the probe's canvas this is the probe's context, with these attributes already.
-    var context = winportGL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
-    if (!context) return 0;
-    var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
-    canvas.addEventListener('webglcontextlost', lost);
-    winportWeb.contexts[context] = {canvas: canvas, lost: lost};
-    return context;
-  },
-
-  winport_web_delete_context__deps: ['$winportWeb'],
-  winport_web_delete_context: function(context) {
-    // Losing a context the program has let go of is nothing to it.
-    var made = winportWeb.contexts[context];
-    made.canvas.removeEventListener('webglcontextlost', made.lost);
-    delete winportWeb.contexts[context];
-    winportGL.deleteContext(context);
-  },
-
-  winport_web_make_current__deps: ['$winportWeb'],
-  winport_web_make_current: function(context) {
-    return winportGL.makeCurrent(context);
   },
 
   winport_web_present__deps: ['$winportWeb'],
