@@ -132,16 +132,10 @@ bool readEvents()
     }
 }
 
-// ---- For the null GL: no native handles, every frame presented ----
+// ---- For the null GL: no native handles ----
 
 NativeDisplay nativeDisplay() { return {NativePlatform::none, nullptr, 0, nullptr}; }
 NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
-NativeWindow openGlWindow(BackendWindow&, unsigned long, int, int, bool) { return {}; }
-void closeGlWindow(BackendWindow&) {}
-bool beforePresent(BackendWindow&) { return true; }
-void endIfLost(const NativeDisplay&) {}
-void holdDisplay(const NativeDisplay&) {}
-void releaseDisplay(const NativeDisplay&) {}
 
 }  // namespace
 
@@ -160,12 +154,7 @@ extern const WindowSystem nullWindowSystem = [] {
     t.erase = erase;
     t.nativeDisplay = nativeDisplay;
     t.displayOf = displayOf;
-    t.openGlWindow = openGlWindow;
-    t.closeGlWindow = closeGlWindow;
-    t.beforePresent = beforePresent;
-    t.endIfLost = endIfLost;
-    t.holdDisplay = holdDisplay;
-    t.releaseDisplay = releaseDisplay;
+    unconnected::fill(t);
     t.readEvents = readEvents;
     return t;
 }();

@@ -5,6 +5,8 @@
 // by whichever thread lets the last use go.
 #pragma once
 
+#include "window_system.h"
+
 #include <mutex>
 #include <string>
 
@@ -49,6 +51,9 @@ public:
         if (last)
             close(c);
     }
+    // The GL API's holds on a connection, as the seam names it.
+    static void hold(const NativeDisplay& display) { use(*static_cast<Connection*>(display.connection)); }
+    static void unhold(const NativeDisplay& display) { release(*static_cast<Connection*>(display.connection)); }
     // The calling thread has ended: its connection goes once nothing uses it.
     static void endThread()
     {

@@ -22,8 +22,8 @@ extern const WindowSystem waylandWindowSystem = [] {
     t.closeGlWindow = wayland::closeGlWindow;
     t.beforePresent = wayland::beforePresent;
     t.endIfLost = wayland::endIfLost;
-    t.holdDisplay = wayland::holdDisplay;
-    t.releaseDisplay = wayland::releaseDisplay;
+    t.holdDisplay = WaylandConnections::hold;
+    t.releaseDisplay = WaylandConnections::unhold;
     t.readEvents = wayland::readEvents;
     return t;
 }();

@@ -204,16 +204,6 @@ void wayland::endIfLost(const NativeDisplay& display)
         compositorLost();
 }
 
-void wayland::holdDisplay(const NativeDisplay& display)
-{
-    WaylandConnections::use(*static_cast<WaylandConnection*>(display.connection));
-}
-
-void wayland::releaseDisplay(const NativeDisplay& display)
-{
-    WaylandConnections::release(*static_cast<WaylandConnection*>(display.connection));
-}
-
 // A compositor that has told no output yet gets a common desktop's size.
 ScreenSize wayland::screenSize()
 {

@@ -142,8 +142,6 @@ NativeWindow openGlWindow(BackendWindow& window, unsigned long visual, int width
 void closeGlWindow(BackendWindow& window);
 bool beforePresent(BackendWindow& window);
 void endIfLost(const NativeDisplay& display);
-void holdDisplay(const NativeDisplay& display);
-void releaseDisplay(const NativeDisplay& display);
 bool readEvents();
 }  // namespace wayland
 

@@ -101,18 +101,12 @@ bool readEvents()
     }
 }
 
-// ---- For WebGL: the page, whose canvases it names by the windows' handles ----
+// ---- For WebGL: the page, which outlives every context and names its
+// canvases by the windows' handles; the browser shows each frame on its
+// next animation frame ----
 
 NativeDisplay nativeDisplay() { return {NativePlatform::web, nullptr, 0, nullptr}; }
 NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
-NativeWindow openGlWindow(BackendWindow& window, unsigned long, int, int, bool) { return {pageKey(window), 0}; }
-void closeGlWindow(BackendWindow&) {}
-// The browser shows each frame on its next animation frame.
-bool beforePresent(BackendWindow&) { return true; }
-void endIfLost(const NativeDisplay&) {}
-// The page outlives every context.
-void holdDisplay(const NativeDisplay&) {}
-void releaseDisplay(const NativeDisplay&) {}
 
 }  // namespace
 
@@ -131,12 +125,7 @@ extern const WindowSystem webWindowSystem = [] {
     t.erase = erase;
     t.nativeDisplay = nativeDisplay;
     t.displayOf = displayOf;
-    t.openGlWindow = openGlWindow;
-    t.closeGlWindow = closeGlWindow;
-    t.beforePresent = beforePresent;
-    t.endIfLost = endIfLost;
-    t.holdDisplay = holdDisplay;
-    t.releaseDisplay = releaseDisplay;
+    unconnected::fill(t);
     t.readEvents = readEvents;
     return t;
 }();

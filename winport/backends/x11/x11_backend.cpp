@@ -33,8 +33,8 @@ extern const WindowSystem x11WindowSystem = [] {
     t.closeGlWindow = x11::closeGlWindow;
     t.beforePresent = presentAlways;
     t.endIfLost = x11::endIfLost;
-    t.holdDisplay = x11::holdDisplay;
-    t.releaseDisplay = x11::releaseDisplay;
+    t.holdDisplay = X11Connections::hold;
+    t.releaseDisplay = X11Connections::unhold;
     t.readEvents = x11::readEvents;
     return t;
 }();

@@ -164,15 +164,6 @@ NativeDisplay x11::displayOf(BackendWindow& window) { return displayOf(*x11Windo
 // round trip finds out.
 void x11::endIfLost(const NativeDisplay& display) { XSync(static_cast<Display*>(display.display), False); }
 
-void x11::holdDisplay(const NativeDisplay& display)
-{
-    X11Connections::use(*static_cast<Connection*>(display.connection));
-}
-
-void x11::releaseDisplay(const NativeDisplay& display)
-{
-    X11Connections::release(*static_cast<Connection*>(display.connection));
-}
 
 ScreenSize x11::screenSize()
 {

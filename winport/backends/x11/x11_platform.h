@@ -119,8 +119,6 @@ NativeDisplay displayOf(const Connection& c);
 NativeWindow openGlWindow(BackendWindow& window, unsigned long visual, int width, int height, bool onScreen);
 void closeGlWindow(BackendWindow& window);
 void endIfLost(const NativeDisplay& display);
-void holdDisplay(const NativeDisplay& display);
-void releaseDisplay(const NativeDisplay& display);
 bool readEvents();
 }  // namespace x11
 

@@ -131,6 +131,32 @@ struct WindowSystem {
     bool (*readEvents)();
 };
 
+// The GL entries of a window system without a native connection (the page,
+// the null one): nothing to hold or to lose, no window of a visual to make,
+// every frame presented.
+namespace unconnected {
+inline NativeWindow openGlWindow(BackendWindow& window, unsigned long, int, int, bool)
+{
+    return {reinterpret_cast<std::uintptr_t>(window.handle), 0};
+}
+inline void closeGlWindow(BackendWindow&) {}
+inline bool beforePresent(BackendWindow&) { return true; }
+inline void endIfLost(const NativeDisplay&) {}
+inline void holdDisplay(const NativeDisplay&) {}
+inline void releaseDisplay(const NativeDisplay&) {}
+
+// Those entries of its table, by name.
+inline void fill(WindowSystem& t)
+{
+    t.openGlWindow = openGlWindow;
+    t.closeGlWindow = closeGlWindow;
+    t.beforePresent = beforePresent;
+    t.endIfLost = endIfLost;
+    t.holdDisplay = holdDisplay;
+    t.releaseDisplay = releaseDisplay;
+}
+}  // namespace unconnected
+
 // ---- What the window system tells the core, on the window's thread, naming it by its handle ----
 
 // The window system gave the client area a new size.
