@@ -1,5 +1,6 @@
-// The accessors of winport_testing.h: the core's tables and settings, and
-// what the X11 backend keeps of the connection and the windows.
+// The accessors of winport_testing.h: the core's tables and settings, what
+// the X11 window system keeps of the connection and the windows, and GLX's
+// drawables.
 #include "winport_testing.h"
 
 #include "glx_platform.h"

@@ -1,6 +1,7 @@
 // What the layer's tests and benchmarks see behind the Win32 handles: the X
-// connection and the X and GLX resources of windows, which the X11 backend
-// keeps, and a few limits and settings of the layer. Programs never include this; only the target winport_testing
+// connection and the X windows, which the X11 window system keeps, the GLX
+// drawables, which GLX keeps, the GL API chosen, and a few limits and
+// settings of the layer. Programs never include this; only the target winport_testing
 // puts it on the include path.
 #pragma once
 
