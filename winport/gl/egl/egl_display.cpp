@@ -12,9 +12,10 @@ namespace winport {
 
 namespace {
 
-// Every display EGL has been asked about, until the window system closes it.
+// Every display EGL has been asked about, until the window system closes it;
+// at the process's end what is open goes with it, as the connections do.
 std::mutex displaysLock;
-std::vector<std::unique_ptr<EglDisplay>> displays;
+std::vector<std::unique_ptr<EglDisplay>>& displays = *new std::vector<std::unique_ptr<EglDisplay>>;
 
 EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name)
 {

@@ -11,9 +11,10 @@ namespace winport {
 
 namespace {
 
-// Every display GLX has been asked about, until the window system closes it.
+// Every display GLX has been asked about, until the window system closes it;
+// at the process's end what is open goes with it, as the connections do.
 std::mutex displaysLock;
-std::vector<std::unique_ptr<GlxDisplay>> displays;
+std::vector<std::unique_ptr<GlxDisplay>>& displays = *new std::vector<std::unique_ptr<GlxDisplay>>;
 
 // Whether a trapped error says that another client destroyed one of the
 // drawable's X resources, which the window system tells no other way in time.
