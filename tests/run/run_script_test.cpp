@@ -68,6 +68,7 @@ TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
     std::filesystem::remove_all(out);
 }
 
+// GLX asked of an X server without it: the demo gets no OpenGL.
 TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
 {
     const XServer withoutGlx({"-extension", "GLX"});

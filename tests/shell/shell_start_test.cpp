@@ -1,5 +1,5 @@
-// run without a window (no X display) and without OpenGL (an X server that
-// offers no GLX). Each start is made in a child forked from this process,
+// run without a window (no X display) and without OpenGL (GLX asked of an X
+// server that offers none). Each start is made in a child forked from this process,
 // which itself never connects to X, so every child opens its own display.
 #include "process.h"
 #include "recording_app.h"
