@@ -27,7 +27,14 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
 
 std::string findShellWindow(pid_t pid)
 {
-    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10", "--viewable"});
+    return findShellWindow({"--pid", std::to_string(pid)});
+}
+
+std::string findShellWindow(const std::vector<std::string>& owner)
+{
+    std::vector<std::string> arguments{"find", "--title", shellWindowTitle, "--timeout", "10", "--viewable"};
+    arguments.insert(arguments.end(), owner.begin(), owner.end());
+    return xwin(arguments);
 }
 
 }  // namespace talo::test

@@ -40,7 +40,7 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
         GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
     Process program(underWine("demo/talo_demo.exe"));
-    const std::string id = findShellWindow(program.pid());
+    const std::string id = findShellWindow(wineWindowOwner("demo/talo_demo.exe"));
     ASSERT_FALSE(id.empty()) << program.errors();
     EXPECT_EQ(xwin({"size", id}), std::to_string(wineClientWidth) + " " + std::to_string(wineClientHeight));
 
