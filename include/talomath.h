@@ -20,7 +20,8 @@
 // written: x87 code (32-bit x86's default for GCC and Clang) keeps excess
 // precision between operations and spills.
 #if FLT_EVAL_METHOD != 0
-#error "talomath.h needs float arithmetic evaluated as float (FLT_EVAL_METHOD 0): on 32-bit x86 compile with -msse2 -mfpmath=sse (MSVC: /arch:SSE2, its default, without /fp:fast)"
+#error \
+    "talomath.h needs float arithmetic evaluated as float (FLT_EVAL_METHOD 0): on 32-bit x86 compile with -msse2 -mfpmath=sse (MSVC: /arch:SSE2, its default, without /fp:fast)"
 #endif
 
 // Single-precision forms of the scalar functions: the double-precision

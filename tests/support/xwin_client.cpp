@@ -25,10 +25,7 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
     return run.output;
 }
 
-std::string findShellWindow(pid_t pid)
-{
-    return findShellWindow({"--pid", std::to_string(pid)});
-}
+std::string findShellWindow(pid_t pid) { return findShellWindow({"--pid", std::to_string(pid)}); }
 
 std::string findShellWindow(const std::vector<std::string>& owner)
 {

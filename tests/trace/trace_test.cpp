@@ -73,8 +73,7 @@ constexpr std::chrono::seconds runLimit(20);
 // Runs the program on the display given, closes its window (the one xwin
 // find's options owner name, or else the started process's) as a window
 // manager would once it says it waits for that, and reads what it printed.
-Trace runTrace(const std::vector<std::string>& command, const std::string& display,
-               std::vector<std::string> owner = {})
+Trace runTrace(const std::vector<std::string>& command, const std::string& display, std::vector<std::string> owner = {})
 {
     Trace trace;
     talo::test::Process program(command, {"DISPLAY=" + display});
@@ -149,8 +148,7 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     ASSERT_FALSE(server.display().empty());
     const Trace layer = runTrace({TALO_TRACE}, server.display());
     const std::string program = "tests/trace/talo_trace.exe";
-    const Trace wine =
-        runTrace(talo::test::underWine(program), server.display(), talo::test::wineWindowOwner(program));
+    const Trace wine = runTrace(talo::test::underWine(program), server.display(), talo::test::wineWindowOwner(program));
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 

@@ -151,8 +151,8 @@ TEST_F(Xwin, FindMatchesEitherTitlePropertyThePidAndTheProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Window window = makeWindow({c.title, c.netWmNameOnly});
-        const Finished found =
-            runXwin({"find", "--title", c.title, "--pid", std::to_string(getpid()), "--class", "xwin_test.exe"});
+        const Finished found = runXwin(
+            {"find", "--title", c.title, "--pid", std::to_string(getpid()), "--class", "xwin_test.exe"});
         EXPECT_EQ(found.status, 0) << found.errors;
         EXPECT_EQ(found.output, hexId(window) + "\n");
         XDestroyWindow(display, window);
