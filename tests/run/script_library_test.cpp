@@ -39,16 +39,24 @@ std::string contents(const std::string& path)
     return text.str();
 }
 
-// Nothing installed, running as root: every package is missing and apt-get
-// is called without sudo; it only writes down its arguments.
+// A new folder of stand-ins for the package tools, to put first on the PATH:
+// nothing is installed and the script runs as root. The tests add what the
+// case needs, which writes down its calls in the folder's file calls.
+void makePackageTools(const std::string& tools)
+{
+    std::filesystem::remove_all(tools);
+    std::filesystem::create_directories(tools);
+    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/dpkg-query", "exit 1"));
+    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/id", "echo 0"));
+}
+
+// Every package is missing and apt-get is called without sudo; it only
+// writes down its arguments.
 TEST(ScriptLibrary, InstallMissingWaitsForThePackageLockAndUpdatesOnce)
 {
     const std::string tools = tempPath("apt-tools");
-    std::filesystem::remove_all(tools);
-    std::filesystem::create_directories(tools);
+    ASSERT_NO_FATAL_FAILURE(makePackageTools(tools));
     const std::string calls = tools + "/calls";
-    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/dpkg-query", "exit 1"));
-    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/id", "echo 0"));
     ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/apt-get", "echo \"$*\" >>\"" + calls + "\""));
 
     const Finished run = runToEnd({"/bin/bash", "-c",
@@ -79,11 +87,8 @@ TEST(ScriptLibrary, EnableI386AddsTheArchitectureOnceAndUpdatesAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tools = tempPath("i386-tools");
-        std::filesystem::remove_all(tools);
-        std::filesystem::create_directories(tools);
+        ASSERT_NO_FATAL_FAILURE(makePackageTools(tools));
         const std::string calls = tools + "/calls";
-        ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/dpkg-query", "exit 1"));
-        ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/id", "echo 0"));
         ASSERT_NO_FATAL_FAILURE(
             writeProgram(tools + "/dpkg", std::string("case $1 in --print-foreign-architectures) echo '") + c.foreign +
                                               "' ;; *) echo \"dpkg $*\" >>\"" + calls + "\" ;; esac"));
