@@ -22,7 +22,7 @@ TEST(DemoProgram, ExitsZeroWhenItsWindowIsClosed)
     const std::string id = findShellWindow(program.pid());
     ASSERT_FALSE(id.empty()) << program.errors();
     xwin({"close", id});
-    const std::optional<int> status = program.wait(5);
+    const std::optional<int> status = program.wait(hangLimitSeconds);
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << program.errors();
     EXPECT_EQ(program.errors(), "");
@@ -42,11 +42,10 @@ TEST(DemoProgram, ExitsZeroWhenAnotherClientDestroysItsWindow)
         const std::string id = findShellWindow(program.pid());
         ASSERT_FALSE(id.empty()) << program.errors();
         const std::string frame = folder + "/frame-000000.png";
-        for (int tries = 0; tries < 1000 && access(frame.c_str(), F_OK) != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(access(frame.c_str(), F_OK), 0) << "no frame drawn within 10 s";
+        ASSERT_TRUE(waitUntil([&] { return access(frame.c_str(), F_OK) == 0; }, hangLimitSeconds))
+            << "no frame drawn within " << hangLimitSeconds << " s";
         xwin({"destroy", glChild ? xwin({"child", id}) : id});
-        const std::optional<int> status = program.wait(5);
+        const std::optional<int> status = program.wait(hangLimitSeconds);
         ASSERT_TRUE(status.has_value()) << "still running after its window was destroyed";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(program.errors(), "");

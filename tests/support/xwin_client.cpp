@@ -15,7 +15,8 @@ std::vector<std::string> xwinCommand(const std::vector<std::string>& arguments)
 
 std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    Finished run = runToEnd(xwinCommand(arguments), environment, 20);
+    // Beyond the --timeout of its own waits.
+    Finished run = runToEnd(xwinCommand(arguments), environment, hangLimitSeconds + 30);
     if (run.status != 0) {
         ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
         return "";
@@ -27,7 +28,8 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
 
 std::string findShellWindow(pid_t pid)
 {
-    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10", "--viewable"});
+    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout",
+                 std::to_string(hangLimitSeconds), "--viewable"});
 }
 
 }  // namespace talo::test

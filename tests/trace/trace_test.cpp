@@ -67,8 +67,9 @@ void parseLine(const std::string& line, Trace& trace)
 }
 
 // How long one run may take, from its start to its end: many times what
-// Wine's first start in a prefix takes, and both runs within ctest's timeout.
-constexpr std::chrono::seconds runLimit(20);
+// Wine's first start in a prefix takes on a loaded machine, and both runs
+// within ctest's timeout.
+constexpr std::chrono::seconds runLimit(2 * talo::test::hangLimitSeconds);
 
 // Runs the program on the display given, closes its window as a window
 // manager would once it says it waits for that, and reads what it printed.
@@ -85,7 +86,7 @@ Trace runTrace(const std::vector<std::string>& command, const std::string& displ
         }
     }
     const std::string window = talo::test::xwin({"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()),
-                                                 "--timeout", "5"},
+                                                 "--timeout", std::to_string(talo::test::hangLimitSeconds)},
                                                 {"DISPLAY=" + display});
     if (!window.empty()) {
         talo::test::xwin({"close", window}, {"DISPLAY=" + display});

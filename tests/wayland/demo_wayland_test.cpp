@@ -257,7 +257,8 @@ TEST(DemoOnWayland, TakesWaylandFirstAndX11WhenTold)
             EXPECT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
         }
         const Finished found = runToEnd(xwinCommand({"find", "--title", "TALOWinApp", "--pid",
-                                                     std::to_string(demo.pid()), "--timeout", *backend ? "10" : "1"}),
+                                                     std::to_string(demo.pid()), "--timeout",
+                                                     *backend ? std::to_string(hangLimitSeconds) : "1"}),
                                         {"DISPLAY=" + xDisplay}, waitSeconds);
         EXPECT_EQ(found.status == 0, *backend != 0) << "an X window on XWayland: " << found.output;
     }

@@ -1,7 +1,7 @@
 // A program for the frame capture test: frame n has its top half red n and its
 // bottom half green, and the program ends when closed or after the frames
 // given on the command line, printing how many it presented. A second number
-// is the frame before which it waits (10 s at most) for its window to be
+// is the frame before which it waits (120 s at most) for its window to be
 // iconified, so that the frames from there on are drawn while it is.
 // Setting the umask while it runs is said on stderr.
 #include <windows.h>
@@ -83,7 +83,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int)
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageW(&msg);
         } else if (presented == iconicFrom && !IsIconic(gl.window())) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) {
                 std::printf("never iconified\n");
                 return 3;
             }

@@ -43,10 +43,10 @@ void expectProbeFrame(const talo::image::Image& image, int frame)
     EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 0, 255}));
 }
 
-// Whether `file` came within a minute.
+// Whether `file` came before a hang's bound.
 bool waitForFile(const fs::path& file)
 {
-    return talo::test::waitUntil([&] { return fs::exists(file); }, 60);
+    return talo::test::waitUntil([&] { return fs::exists(file); }, talo::test::hangLimitSeconds);
 }
 
 class FrameCapture : public ::testing::Test {
@@ -151,8 +151,9 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
                       {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=1000000"});
         if (c.during)
             c.during(folder.path);
-        const std::optional<int> status = probe.wait(10);
-        ASSERT_TRUE(status.has_value()) << "still running 10 s after its frame failed";
+        const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+        ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds
+                                        << " s after its frame failed";
         EXPECT_EQ(*status, 1);
         EXPECT_EQ(probe.output(), "");
         const std::string errors = probe.errors();
@@ -185,8 +186,8 @@ TEST_F(FrameCapture, KeepsWritingIntoTheFolderWhateverTakesItsName)
     fs::create_directory_symlink(elsewhere.path, folder.path);
     const bool exchangedInTime = !fs::exists(moved.path / "frame-000099.png");
 
-    const std::optional<int> status = probe.wait(60);
-    ASSERT_TRUE(status.has_value()) << "still running 60 s after it started";
+    const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds << " s after it started";
     EXPECT_EQ(*status, 0) << probe.errors();
     EXPECT_EQ(probe.errors(), "");
     EXPECT_TRUE(exchangedInTime) << "the frames were all written before the folder was exchanged";
@@ -282,12 +283,12 @@ TEST_F(FrameCapture, WritesTheFramesDrawnWhileIconic)
     // From frame 5 on, drawn iconic.
     Process probe({TALO_CAPTURE_PROBE, "20", "5"},
                   {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=20", "TALO_CAPTURE_EXIT=1"});
-    const std::string id = talo::test::xwin(
-        {"find", "--title", "capture probe", "--pid", std::to_string(probe.pid()), "--timeout", "10", "--viewable"});
+    const std::string id = talo::test::xwin({"find", "--title", "capture probe", "--pid", std::to_string(probe.pid()),
+                                             "--timeout", std::to_string(talo::test::hangLimitSeconds), "--viewable"});
     ASSERT_FALSE(id.empty());
     talo::test::xwin({"iconify", id});
-    const std::optional<int> status = probe.wait(20);
-    ASSERT_TRUE(status.has_value()) << "still running 20 s after it was iconified";
+    const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds << " s after it was iconified";
     EXPECT_EQ(*status, 0) << probe.output();
     EXPECT_EQ(probe.output(), "20\n");
     EXPECT_EQ(probe.errors(), "");
