@@ -87,6 +87,12 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
          {"WINPORT_BACKEND=bogus"},
          1,
          "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) + ", not \"bogus\"\n"},
+        // The setting is shown with its newline escaped: it forges no line.
+        {"a backend with a line of its own",
+         {"WINPORT_BACKEND=x11\nwinport: forged line"},
+         1,
+         "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) +
+             ", not \"x11\\nwinport: forged line\"\n"},
         {"an X server without GLX",
          {"WAYLAND_DISPLAY", "DISPLAY=" + withoutGlx.display()},
          2,
@@ -100,7 +106,7 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Finished run = runToEnd({TALO_DEMO}, c.environment, 20);
+        const Finished run = runToEnd({TALO_DEMO}, c.environment, hangLimitSeconds);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors.rfind(c.line, 0), 0u) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
