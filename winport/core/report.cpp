@@ -13,6 +13,7 @@ namespace {
 std::atomic<ReportSink> sink{nullptr};
 std::atomic<bool> told[static_cast<int>(Once::Count)];
 std::atomic<bool> ending{false};
+thread_local bool endingHere = false;
 
 constexpr std::size_t prefixLength = sizeof "winport: " - 1;
 constexpr std::size_t lineSize = 1024;
@@ -90,16 +91,22 @@ void reportOnce(Once cause, const char* format, ...)
 
 void endProcess(int status, const char* format, ...)
 {
-    // Threads that see the same loss at once: the first says it and ends
-    // the process, the others wait for that end without a line.
-    if (ending.exchange(true)) {
+    // Threads that see the same loss at once: the first says it and ends the
+    // process, the others wait for that end without a line. The thread that
+    // ends it may come again where _exit returns to the event loop (the web
+    // page): it ends again, saying nothing more.
+    const bool first = !ending.exchange(true);
+    if (!first && !endingHere) {
         for (;;)
             pause();
     }
-    std::va_list arguments;
-    va_start(arguments, format);
-    say(format, arguments);
-    va_end(arguments);
+    endingHere = true;
+    if (first) {
+        std::va_list arguments;
+        va_start(arguments, format);
+        say(format, arguments);
+        va_end(arguments);
+    }
     _exit(status);
 }
 
