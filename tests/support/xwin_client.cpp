@@ -15,7 +15,8 @@ std::vector<std::string> xwinCommand(const std::vector<std::string>& arguments)
 
 std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    Finished run = runToEnd(xwinCommand(arguments), environment, 20);
+    // Beyond the --timeout of its own waits.
+    Finished run = runToEnd(xwinCommand(arguments), environment, hangLimitSeconds + 30);
     if (run.status != 0) {
         ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
         return "";
@@ -29,7 +30,8 @@ std::string findShellWindow(pid_t pid) { return findShellWindow({"--pid", std::t
 
 std::string findShellWindow(const std::vector<std::string>& owner)
 {
-    std::vector<std::string> arguments{"find", "--title", shellWindowTitle, "--timeout", "10", "--viewable"};
+    std::vector<std::string> arguments{"find", "--title", shellWindowTitle, "--timeout",
+                                        std::to_string(hangLimitSeconds), "--viewable"};
     arguments.insert(arguments.end(), owner.begin(), owner.end());
     return xwin(arguments);
 }

@@ -67,8 +67,9 @@ void parseLine(const std::string& line, Trace& trace)
 }
 
 // How long one run may take, from its start to its end: many times what
-// Wine's first start in a prefix takes, and both runs within ctest's timeout.
-constexpr std::chrono::seconds runLimit(20);
+// Wine's first start in a prefix takes on a loaded machine, and both runs
+// within ctest's timeout.
+constexpr std::chrono::seconds runLimit(2 * talo::test::hangLimitSeconds);
 
 // Runs the program on the display given, closes its window (the one xwin
 // find's options owner name, or else the started process's) as a window
@@ -88,7 +89,8 @@ Trace runTrace(const std::vector<std::string>& command, const std::string& displ
     if (owner.empty()) {
         owner = {"--pid", std::to_string(program.pid())};
     }
-    std::vector<std::string> find{"find", "--title", "TALOTrace", "--timeout", "5"};
+    std::vector<std::string> find{"find", "--title", "TALOTrace", "--timeout",
+                                  std::to_string(talo::test::hangLimitSeconds)};
     find.insert(find.end(), owner.begin(), owner.end());
     const std::string window = talo::test::xwin(find, {"DISPLAY=" + display});
     if (!window.empty()) {
