@@ -13,11 +13,14 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -190,6 +193,62 @@ TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
     ASSERT_TRUE(status) << "the program kept running without its compositor";
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(demo.errors(), "winport: lost the connection to the Wayland compositor " + weston.socket() + "\n");
+}
+
+// A compositor that takes the connection and never answers, as a stopped or
+// hung one does: after the connect's bound, X11 where Wayland was only the
+// first choice, one line where it was asked for.
+TEST(DemoOnWayland, ACompositorThatNeverAnswersIsLeftForX11OrToldInOneLine)
+{
+    const std::string folder = tempPath("silent-runtime");
+    mkdir(folder.c_str(), 0700);
+    const std::string silentName = "wayland-silent";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/" + silentName;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    Weston stopped;
+    ASSERT_TRUE(stopped.running());
+    kill(stopped.pid(), SIGSTOP);
+    const XServer x({});
+    ASSERT_FALSE(x.display().empty());
+    const std::string captures = tempPath("silent-frames");
+    mkdir(captures.c_str(), 0755);
+
+    const struct {
+        const char* name;
+        std::string runtime;
+        std::string socket;
+    } silent[] = {{"a socket that never accepts", folder, silentName},
+                  {"a stopped weston", stopped.runtimeFolder(), stopped.socket()}};
+    for (const auto& compositor : silent) {
+        SCOPED_TRACE(compositor.name);
+        const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + compositor.runtime,
+                                                      "WAYLAND_DISPLAY=" + compositor.socket, "DISPLAY=" + x.display()};
+        std::vector<std::string> asked = environment;
+        asked.emplace_back("WINPORT_BACKEND=wayland");
+        const Finished refused = runToEnd({TALO_DEMO}, asked, waitSeconds);
+        EXPECT_EQ(refused.status, 1) << "the connect is not bounded";
+        EXPECT_EQ(refused.errors,
+                  "winport: no window system: Wayland compositor " + compositor.socket + " did not answer within 5 s\n");
+
+        std::vector<std::string> automatic = environment;
+        automatic.insert(automatic.end(), {"WINPORT_BACKEND", "TALO_CAPTURE_DIR=" + captures, "TALO_CAPTURE_EXIT=1"});
+        const Finished onX11 = runToEnd({TALO_DEMO}, automatic, waitSeconds);
+        EXPECT_EQ(onX11.status, 0) << "no run on X11: " << onX11.errors;
+        EXPECT_EQ(onX11.errors, "");
+        EXPECT_EQ(std::remove((captures + "/frame-000000.png").c_str()), 0) << "no frame drawn on X11";
+    }
+    kill(stopped.pid(), SIGCONT);
+    rmdir(captures.c_str());
+    close(listener);
+    unlink(path.c_str());
+    rmdir(folder.c_str());
 }
 
 // Which window system the program takes, and the one line when it has none.
