@@ -182,6 +182,31 @@ TEST(DemoOnWayland, TheCompositorShowsTheSceneUnderATitleBarAndResizesAndClosesI
     EXPECT_EQ(demo.errors(), "");
 }
 
+// A fast drag's storm of configures, faster than the demo presents: it keeps
+// up with the compositor, which would otherwise drop it, and ends as closed.
+TEST(DemoOnWayland, KeepsUpWithAStormOfResizes)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    Process demo({TALO_DEMO}, onWeston(weston));
+    ASSERT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
+    constexpr int perSecond = 500;
+    constexpr int seconds = 25;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < perSecond * seconds; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000LL / perSecond));
+        const std::string answer = weston.command("resize " + std::to_string(i % 2 ? 1000 : 300) + " " +
+                                                  std::to_string(i % 2 ? 740 : 200));
+        ASSERT_EQ(answer, "ok") << "resize " << i << " of " << perSecond * seconds << ": " << demo.errors()
+                                << weston.log();
+    }
+    EXPECT_EQ(weston.command("close"), "ok");
+    const std::optional<int> status = demo.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the program did not end when closed";
+    EXPECT_EQ(*status, 0) << demo.errors();
+    EXPECT_EQ(demo.errors(), "");
+}
+
 TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
 {
     Weston weston({1024, 768, true});
@@ -234,8 +259,8 @@ TEST(DemoOnWayland, ACompositorThatNeverAnswersIsLeftForX11OrToldInOneLine)
         asked.emplace_back("WINPORT_BACKEND=wayland");
         const Finished refused = runToEnd({TALO_DEMO}, asked, waitSeconds);
         EXPECT_EQ(refused.status, 1) << "the connect is not bounded";
-        EXPECT_EQ(refused.errors,
-                  "winport: no window system: Wayland compositor " + compositor.socket + " did not answer within 5 s\n");
+        EXPECT_EQ(refused.errors, "winport: no window system: Wayland compositor " + compositor.socket +
+                                      " did not answer within 5 s\n");
 
         std::vector<std::string> automatic = environment;
         automatic.insert(automatic.end(), {"WINPORT_BACKEND", "TALO_CAPTURE_DIR=" + captures, "TALO_CAPTURE_EXIT=1"});

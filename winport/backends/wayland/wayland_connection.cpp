@@ -272,6 +272,7 @@ bool wayland::readEvents()
     if (!c)
         return false;
     pump(c->display, nullptr, 0);
+    redrawFrames(*c);
     return notifyPending(*c);
 }
 
