@@ -93,7 +93,7 @@ struct WaylandWindow : BackendWindow {
     libdecor_frame* frame;  // when libdecor draws the frame in place of the compositor
     // The client size libdecor last drew the frame for; 0 before it has.
     int frameWidth, frameHeight;
-    int width, height;      // of the client area, as the core has it
+    int width, height;  // of the client area, as the core has it
     // The toplevel's last configure, applied with its xdg_surface configure.
     int pendingWidth, pendingHeight;
     bool configured;       // since the role was set or the window last unmapped

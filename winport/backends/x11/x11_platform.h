@@ -85,6 +85,7 @@ public:
 private:
     Display* display;
 };
+
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 
