@@ -237,11 +237,11 @@ TEST(DemoOnWayland, ACompositorThatNeverAnswersIsLeftForX11OrToldInOneLine)
     unlink(path.c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 8), 0);
+    const XServer x({});
+    ASSERT_FALSE(x.display().empty());
     Weston stopped;
     ASSERT_TRUE(stopped.running());
     kill(stopped.pid(), SIGSTOP);
-    const XServer x({});
-    ASSERT_FALSE(x.display().empty());
     const std::string captures = tempPath("silent-frames");
     mkdir(captures.c_str(), 0755);
 
