@@ -3,13 +3,14 @@
 
 #include <X11/cursorfont.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <unistd.h>
 
 namespace winport {
 
@@ -54,6 +55,7 @@ void prepareXlib()
     std::call_once(prepared, [] {
         XInitThreads();
         XSetIOErrorHandler(connectionLost);
+        setConnectionLost(connectionLost);
         xlibErrorHandler = XSetErrorHandler(ignoreErrorsOfGoneWindows);
     });
 }

@@ -7,6 +7,7 @@
 #include "report.h"
 #include "thread_connection.h"
 #include "x11_error_trap.h"
+#include "x11_loss_guard.h"
 #include "x11_visual.h"
 
 #include <X11/Xlib.h>

@@ -29,8 +29,14 @@ void tellDestroyed() { report("another client of %s destroyed the window", drawn
 bool drawsOn(const NativeDisplay& native, std::string& whyNot)
 {
     int errorBase = 0, eventBase = 0;
-    if (native.platform == NativePlatform::x11 &&
-        glXQueryExtension(static_cast<Display*>(native.display), &errorBase, &eventBase))
+    bool glx = false;
+    if (native.platform == NativePlatform::x11) {
+        // Mesa's first GLX call on the connection.
+        std::lock_guard<std::mutex> hold(glxSetUpLock());
+        const LossGuard guard(static_cast<Display*>(native.display));
+        glx = glXQueryExtension(static_cast<Display*>(native.display), &errorBase, &eventBase);
+    }
+    if (glx)
         return true;
     whyNot = drawnOn().nameForMessages() + " offers no GLX";
     return false;
@@ -114,6 +120,7 @@ BackendContext* createContext(BackendWindow& window, int format)
     GLXContext glx = nullptr;
     {
         std::lock_guard<std::mutex> hold(glxSetUpLock());
+        const LossGuard guard(c.display);
         glx = glXCreateNewContext(c.display, configOf(c, format), renderType, nullptr, True);
     }
     if (trap.failed() || !glx) {

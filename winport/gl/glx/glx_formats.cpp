@@ -161,16 +161,9 @@ std::vector<bool> windowConfigs(const GlxDisplay& c, DisplayFormats& formats, co
     return window;
 }
 
-void enumerate(GlxDisplay& c, DisplayFormats& formats)
+// The formats of a display with GLX.
+void readFormats(GlxDisplay& c, DisplayFormats& formats)
 {
-    std::lock_guard<std::mutex> hold(glxSetUpLock());
-    formats.enumerated = true;
-    // Asked for by WINPORT_GL where there is none.
-    int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(c.display, &errorBase, &eventBase)) {
-        report("%s offers no GLX", drawnOn().nameForMessages().c_str());
-        return;
-    }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(c.display, c.screen, &count);
     for (int i = 0; i < count; ++i)
@@ -191,7 +184,25 @@ void enumerate(GlxDisplay& c, DisplayFormats& formats)
     if (configs)
         XFree(configs);
     formats.described.resize(formats.formats.size());
-    if (formats.formats.empty())
+}
+
+void enumerate(GlxDisplay& c, DisplayFormats& formats)
+{
+    std::lock_guard<std::mutex> hold(glxSetUpLock());
+    formats.enumerated = true;
+    bool glx = false;
+    {
+        // A server lost meanwhile is told as lost, not as one without GLX
+        // (which WINPORT_GL=glx may ask for).
+        const LossGuard guard(c.display);
+        int errorBase = 0, eventBase = 0;
+        glx = glXQueryExtension(c.display, &errorBase, &eventBase);
+        if (glx)
+            readFormats(c, formats);
+    }
+    if (!glx)
+        report("%s offers no GLX", drawnOn().nameForMessages().c_str());
+    else if (formats.formats.empty())
         report("%s offers no GLX format that draws to a window", drawnOn().nameForMessages().c_str());
 }
 

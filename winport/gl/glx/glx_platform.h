@@ -6,6 +6,7 @@
 #include "gl_api.h"
 #include "report.h"
 #include "x11_error_trap.h"
+#include "x11_loss_guard.h"
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>

@@ -78,9 +78,9 @@ bool makeCurrent(BackendDrawable&, BackendContext&)
 void releaseCurrent() { null::record("releaseCurrent"); }
 void swapBuffers(BackendDrawable&) { null::record("swapBuffers"); }
 
-bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
+bool writeFrame(int, int, const std::string& name, unsigned, std::string& error)
 {
-    error = path + ": the null window system draws nothing to capture";
+    error = name + ": the null window system draws nothing to capture";
     return false;
 }
 
