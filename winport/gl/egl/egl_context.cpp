@@ -63,8 +63,10 @@ BackendDrawable* createDrawable(BackendWindow& window, int format, int width, in
     drawable->native = egl.native;
     drawable->display = egl.display;
     drawable->nativeWindow = openNativeWindow(egl.native, native, width, height);
-    drawable->surface =
-        eglCreatePlatformWindowSurface(egl.display, chosen.config, surfaceHandle(drawable->nativeWindow), nullptr);
+    drawable->surface = settingUp(egl.native, [&] {
+        return eglCreatePlatformWindowSurface(egl.display, chosen.config, surfaceHandle(drawable->nativeWindow),
+                                              nullptr);
+    });
     if (drawable->surface == EGL_NO_SURFACE) {
         tellFailure(egl.native, "refused the GL surface");
         closeNativeWindow(drawable->nativeWindow);
@@ -109,7 +111,8 @@ BackendContext* createContext(BackendWindow& window, int format)
         const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
         std::lock_guard<std::mutex> hold(driverSetUpLock());
-        made = eglCreateContext(egl.display, config, EGL_NO_CONTEXT, compatibility);
+        made = settingUp(egl.native,
+                         [&] { return eglCreateContext(egl.display, config, EGL_NO_CONTEXT, compatibility); });
     }
     if (made == EGL_NO_CONTEXT) {
         const unsigned error = static_cast<unsigned>(eglGetError());
@@ -150,8 +153,9 @@ bool makeCurrent(BackendDrawable& base, BackendContext& current)
         report("another client of %s destroyed the window", drawnOn().nameForMessages().c_str());
         return false;
     }
-    if (eglBindAPI(EGL_OPENGL_API) &&
-        eglMakeCurrent(drawable.display, drawable.surface, drawable.surface, context.context)) {
+    if (eglBindAPI(EGL_OPENGL_API) && settingUp(drawable.native, [&] {
+            return eglMakeCurrent(drawable.display, drawable.surface, drawable.surface, context.context);
+        })) {
         // The layer paces presents itself: EGL's own wait blocks for ever on a window not shown.
         eglSwapInterval(drawable.display, 0);
         return true;
@@ -165,7 +169,7 @@ void swapBuffers(BackendDrawable& base)
     auto& drawable = static_cast<EglDrawable&>(base);
     if (!drawnOn().beforePresent(*drawable.window))
         return;
-    if (!eglSwapBuffers(drawable.display, drawable.surface))
+    if (!onConnection(drawable.native, [&] { return eglSwapBuffers(drawable.display, drawable.surface); }))
         drawnOn().endIfLost(drawable.native);
 }
 

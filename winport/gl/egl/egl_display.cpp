@@ -80,7 +80,8 @@ void open(EglDisplay& egl)
     const std::string name = drawnOn().nameForMessages();
     std::unique_lock<std::mutex> hold(driverSetUpLock());
     const EGLDisplay display = eglGetPlatformDisplay(platformOf(egl.native), egl.native.display, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+    if (display == EGL_NO_DISPLAY ||
+        !settingUp(egl.native, [display] { return eglInitialize(display, nullptr, nullptr); })) {
         hold.unlock();
         const unsigned error = static_cast<unsigned>(eglGetError());
         drawnOn().endIfLost(egl.native);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "gl_api.h"
+#include "x11_loss_guard.h"
+#include "x11_pipe_guard.h"
 
 #include <EGL/egl.h>
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace winport {
@@ -37,6 +40,31 @@ void closeEglDisplay(const NativeDisplay& native);
 // initialising and ending, and the making of a context. Those of two
 // threads' displays at once race inside Mesa's driver.
 std::mutex& driverSetUpLock();
+
+// An EGL call that may write to the window system's connection: one that
+// finds the connection gone ends the process with the window system's line,
+// not by SIGPIPE.
+template <typename Call>
+auto onConnection(const NativeDisplay& native, Call call)
+{
+    PipeGuard guard;
+    const auto result = call();
+    if (guard.broken())
+        drawnOn().endIfLost(native);
+    return result;
+}
+
+// One of Mesa's set-up calls (initialising, making a context, a surface, or
+// one current): on X11 Mesa faults there on replies of a server that has
+// gone, which is then told as the loss (LossGuard).
+template <typename Call>
+auto settingUp(const NativeDisplay& native, Call call)
+{
+    std::optional<LossGuard> guard;
+    if (native.platform == NativePlatform::x11)
+        guard.emplace(static_cast<Display*>(native.display));
+    return onConnection(native, call);
+}
 
 // The native window of a platform that an EGL window surface draws on.
 struct EglNativeWindow {
