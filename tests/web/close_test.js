@@ -30,9 +30,9 @@ support.runTest(async () => {
         });
         if (contexts.count !== 1 || !contexts.own)
             support.fail(`the page made ${contexts.count} WebGL contexts, the window's ${contexts.own ? '' : 'not '}among them; one is all it needs`);
-        // The buffers of the format the shell's request chooses (tests/trace describes it).
-        if (contexts.buffers !== 'alpha depth stencil')
-            support.fail(`the window's context has "${contexts.buffers}", not "alpha depth stencil"`);
+        // The buffers of the format the shell's request chooses: no alpha asked, none given.
+        if (contexts.buffers !== 'depth stencil')
+            support.fail(`the window's context has "${contexts.buffers}", not "depth stencil"`);
         const title = await page.textContent('#title');
         if (title !== 'TALOWinApp') support.fail(`the title bar says "${title}", not "TALOWinApp"`);
         const status = await page.textContent('#status');

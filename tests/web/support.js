@@ -124,6 +124,11 @@ async function waitInPage(page, what, seconds, predicate, argument) {
     }
 }
 
+// What the browser says of a page that works as it should: a captured frame
+// is read back from an opaque drawing buffer, which Chromium's GPU process
+// notes once as a stall.
+const EXPECTED_CONSOLE = /GL Driver Message \(OpenGL, Performance, .*\): GPU stall due to ReadPixels/;
+
 // Opens a page of the folder in a fresh browser, logging its console and
 // errors to our stdout, and runs the test body with it; a warning or an
 // error in the browser's console, an uncaught exception, or a request that
@@ -140,6 +145,7 @@ async function withPage(options, body) {
         const page = await browser.newPage({ viewport: options.viewport || { width: 1024, height: 768 } });
         page.on('console', (message) => {
             process.stdout.write(`console: ${message.text()}\n`);
+            if (EXPECTED_CONSOLE.test(message.text())) return;
             if (message.type() === 'warning' || message.type() === 'error')
                 complaints.push(`console ${message.type()}: ${message.text()}`);
         });

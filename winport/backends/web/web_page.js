@@ -14,9 +14,10 @@ if (EMSCRIPTEN_VERSION != '3.1.6') {
 
 mergeInto(LibraryManager.library, {
   $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
-  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer(); winportWeb.makeProbe();',
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
-    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised}.
+    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised, probe}, the
+    // probe being the context that told the formats on its canvas until the window takes a context.
     windows: {},
     // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
     contexts: {},
@@ -30,9 +31,6 @@ mergeInto(LibraryManager.library, {
     // Resumes the program that waits for a frame; null while it runs.
     wake: null,
     captureCanvas: null,
-    // The probe's canvas and context while no window has taken them over:
-    // {canvas, gl, alpha, depth, stencil}; null without WebGL.
-    probe: null,
 
     // WebGL's attributes for a context with these buffers, the probe's and every window's.
     contextAttributes: function(alpha, depth, stencil) {
@@ -40,40 +38,19 @@ mergeInto(LibraryManager.library, {
               preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
     },
 
-    // The probe, made as the script starts, its program compiling meanwhile
-    // for the window that takes it over; the program reads it later, as it
-    // would have made it.
-    makeProbe: function() {
-      if (typeof document != 'object') return;
-      var canvas = document.createElement('canvas');
-      var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
-      if (!gl) return;
-      winportGL.prepareAhead(gl);
-      winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
-    },
-
-    // The window's canvas becomes the probe's, whose context has the buffers
-    // asked for: a context made once, not twice. The element keeps the
-    // canvas's place, id, name, size and background. A probe that does not fit is let go.
-    adoptProbe: function(win, alpha, depth, stencil) {
-      var probe = winportWeb.probe;
-      if (!probe) return;
-      winportWeb.probe = null;
-      if (probe.alpha != !!alpha || probe.depth != !!depth || probe.stencil != !!stencil || probe.gl.isContextLost()) {
-        var lose = probe.gl.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        return;
-      }
-      var own = win.canvas;
-      probe.canvas.id = own.id;
-      probe.canvas.className = own.className;
-      probe.canvas.style.cssText = own.style.cssText;
-      probe.canvas.setAttribute('role', 'img');
-      probe.canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
-      probe.canvas.width = own.width;
-      probe.canvas.height = own.height;
-      own.replaceWith(probe.canvas);
-      win.canvas = probe.canvas;
+    // A canvas without a context in the place of the window's, which has one
+    // of other buffers: a canvas keeps its first context for good.
+    freshCanvas: function(win) {
+      var own = win.canvas, canvas = document.createElement('canvas');
+      canvas.id = own.id;
+      canvas.className = own.className;
+      canvas.style.cssText = own.style.cssText;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
+      canvas.width = own.width;
+      canvas.height = own.height;
+      own.replaceWith(canvas);
+      win.canvas = canvas;
     },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
@@ -315,24 +292,37 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
-  // The probe asks for every buffer, as the format a program asks for with
-  // alpha, depth and stencil does; that program's window takes it over.
+  // The formats' probe: a context on the window's own canvas, at its size,
+  // of the first format (opaque, with depth and stencil: winport/gl/webgl),
+  // kept for the window's context. Its attributes tell which buffers the browser gives;
+  // their sizes are those of WebGL's drawing buffers in the browsers (8 bits
+  // a channel, depth 24, stencil 8), which asking the GPU would only confirm.
   winport_web_probe_webgl__deps: ['$winportWeb'],
-  winport_web_probe_webgl: function(traits) {
-    var probe = winportWeb.probe;
-    if (!probe) return 0;
-    var gl = probe.gl;
-    var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
-    for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
+  winport_web_probe_webgl: function(handle, traits) {
+    var win = winportWeb.windows[handle];
+    var gl = win.canvas.getContext('webgl', winportWeb.contextAttributes(false, true, true));
+    if (!gl) return 0;
+    // The program compiles while the page goes on to the context.
+    winportGL.prepareAhead(gl);
+    win.probe = gl;
+    var given = gl.getContextAttributes();
+    var sizes = [8, 8, 8, 8, given.depth ? 24 : 0, given.stencil ? 8 : 0];
+    for (var i = 0; i < sizes.length; ++i) HEAP32[(traits >> 2) + i] = sizes[i];
     return 1;
   },
 
   winport_web_create_context__deps: ['$winportWeb'],
   winport_web_create_context: function(handle, alpha, depth, stencil) {
     var win = winportWeb.windows[handle];
-    winportWeb.adoptProbe(win, alpha, depth, stencil);
+    var probe = win.probe;
+    win.probe = null;
+    // The probe is the context when it has the buffers asked for: one context, not two.
+    if (probe && (alpha || !depth || !stencil || probe.isContextLost())) {
+      var lose = probe.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      winportWeb.freshCanvas(win);
+    }
     var canvas = win.canvas;
-    // On the probe's canvas this is the probe's context, with these attributes already.
     var context = winportGL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
     if (!context) return 0;
     var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
