@@ -12,9 +12,12 @@ const path = require('path');
 const support = require('./support');
 
 // Where the two disagree, as {call, x11, web, reason}: what each prints and
-// why. None so far: both run the same core, and the page describes the
-// same pixel formats as GLX on Mesa.
+// why. Both run the same core; the formats differ.
 const knownDifferences = [
+    { call: 'opengl described', x11: 'flags=0x25 type=0 color=32 rgba=8/8/8/8 depth=24 stencil=8 accum=0',
+        web: 'flags=0x25 type=0 color=32 rgba=8/8/8/0 depth=24 stencil=8 accum=0',
+        reason: 'GLX on Mesa counts an opaque visual 24 bits, so the 32 asked for choose alpha; a WebGL ' +
+            'drawing buffer takes 32 bits a pixel, alpha or not, and the request asks for no alpha' },
 ];
 
 const phases = ['create', 'show', 'update', 'opengl', 'sendsize', 'quit', 'postclose', 'wmclose', 'calls', 'destroy',
