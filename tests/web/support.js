@@ -133,7 +133,7 @@ const EXPECTED_CONSOLE = /GL Driver Message \(OpenGL, Performance, .*\): GPU sta
 // errors to our stdout, and runs the test body with it; a warning or an
 // error in the browser's console, an uncaught exception, or a request that
 // fails or is answered with an error (a favicon the page never named), fails
-// the test after it (the program's own lines go to #console, not there). The whole
+// the test after it, unless options.tolerate matches it (the program's own lines go to #console, not there). The whole
 // test has one deadline; the browser and the server go whatever happens.
 async function withPage(options, body) {
     const deadline = setTimeout(() => fail(`the test did not end within ${TEST_DEADLINE_MS / 1000} s`), TEST_DEADLINE_MS);
@@ -163,7 +163,8 @@ async function withPage(options, body) {
         const url = server.url + options.page;
         await page.goto(url, { timeout: 20000 });
         await body(page, url);
-        if (complaints.length) fail(`${options.page}: ${complaints.join('; ')}`);
+        const unexpected = complaints.filter((complaint) => !(options.tolerate && options.tolerate.test(complaint)));
+        if (unexpected.length) fail(`${options.page}: ${unexpected.join('; ')}`);
     } finally {
         await browser.close().catch(() => {});
         server.close();

@@ -94,13 +94,20 @@ function taloSettle(thrown) {
 Module['onExit'] = taloEnded;
 Module['onAbort'] = function(what) { taloEnded('aborted (' + what + ')'); };
 // main's loop waits for frames and events: it runs asynchronously (Asyncify),
-// and its return value arrives when it has returned after all.
+// returning here at its first wait, and its return value arrives when it has
+// returned after all (Asyncify's whenDone, of Emscripten 3.1.6, which
+// web_page.js checks). The runtime stays until then.
 Module['onRuntimeInitialized'] = function() {
   talo.state = 'running';
   taloShowState('running');
   try {
-    Promise.resolve(Module['ccall']('main', 'number', ['number', 'number'], [0, 0], {async: true}))
-        .then(function(status) { exit(status); })
+    runtimeKeepalivePush();
+    var status = Module['_main'](0, 0);
+    Promise.resolve(Asyncify.currData ? Asyncify.whenDone() : status)
+        .then(function(status) {
+          runtimeKeepalivePop();
+          exit(status);
+        })
         .catch(taloSettle);
   } catch (thrown) {
     taloSettle(thrown);
