@@ -129,6 +129,19 @@ async function waitInPage(page, what, seconds, predicate, argument) {
 // notes once as a stall.
 const EXPECTED_CONSOLE = /GL Driver Message \(OpenGL, Performance, .*\): GPU stall due to ReadPixels/;
 
+// Resolves once condition() is true in this process; rejects after `seconds`.
+function until(condition, seconds, what) {
+    return new Promise((resolve, reject) => {
+        const giveUp = Date.now() + seconds * 1000;
+        const check = () => {
+            if (condition()) resolve();
+            else if (Date.now() > giveUp) reject(new Error(`${what} within ${seconds} s`));
+            else setTimeout(check, 20);
+        };
+        check();
+    });
+}
+
 // Opens a page of the folder in a fresh browser, logging its console and
 // errors to our stdout, and runs the test body with it; a warning or an
 // error in the browser's console, an uncaught exception, or a request that
@@ -296,6 +309,6 @@ function temporaryFolder(name) {
 }
 
 module.exports = {
-    SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, withPage, runTest,
+    SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, until, withPage, runTest,
     dataUrlBytes, decodePng, writePam, checkPicture, canvasAfterFrames, temporaryFolder,
 };

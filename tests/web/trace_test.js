@@ -48,18 +48,6 @@ function parseTrace(lines) {
     return trace;
 }
 
-function until(condition, seconds, what) {
-    return new Promise((resolve, reject) => {
-        const giveUp = Date.now() + seconds * 1000;
-        const check = () => {
-            if (condition()) resolve();
-            else if (Date.now() > giveUp) reject(new Error(`${what} within ${seconds} s`));
-            else setTimeout(check, 20);
-        };
-        check();
-    });
-}
-
 // An Xvfb on a display number it picks itself, as the C++ tests start theirs.
 async function startXvfb() {
     const screen = process.env.TALO_XVFB_SCREEN ? ['-screen', '0', process.env.TALO_XVFB_SCREEN] : [];
@@ -69,7 +57,7 @@ async function startXvfb() {
     let failure = null;
     server.stdio[3].on('data', (data) => { number += data; });
     server.on('error', (error) => { failure = error.message; });
-    await until(() => number.includes('\n') || server.exitCode !== null || failure, 20, 'Xvfb did not report its display');
+    await support.until(() => number.includes('\n') || server.exitCode !== null || failure, 20, 'Xvfb did not report its display');
     if (!number.includes('\n')) throw new Error(`Xvfb did not start: ${failure || `exit status ${server.exitCode}`}`);
     return { display: `:${number.trim()}`, stop: () => server.kill() };
 }
@@ -86,7 +74,7 @@ async function x11Trace(linuxBuild) {
         program.stderr.on('data', (data) => { errors += data; });
         program.on('error', (error) => { errors += error.message; });
         const ended = new Promise((resolve) => program.on('close', resolve));
-        await until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
+        await support.until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
             'the X11 trace did not wait to be closed');
         const xwin = path.join(linuxBuild, 'tests/xwin/xwin');
         const xwinOptions = { env: environment, encoding: 'utf8', timeout: 10000 };
