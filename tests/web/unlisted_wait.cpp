@@ -8,11 +8,6 @@
 
 namespace {
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // Long enough for PeekMessageW to let the browser run: a wait.
 void unlistedWait()
 {
@@ -26,11 +21,8 @@ void unlistedWait()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"TALOUnlisted";
+    WNDCLASSEXW windowClass = {sizeof(WNDCLASSEXW), 0, DefWindowProcW, 0, 0, instance, nullptr, nullptr, nullptr,
+                               nullptr, L"TALOUnlisted", nullptr};
     RegisterClassExW(&windowClass);
     if (!CreateWindowExW(0, L"TALOUnlisted", L"Unlisted", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300,
                          200, nullptr, nullptr, instance, nullptr))
