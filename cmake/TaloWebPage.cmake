@@ -24,18 +24,23 @@ function(talo_add_web_page target page)
   # if the wait had returned; the test tree's assertions trap instead
   # (tests/web/unlisted_wait_test.js). A name the optimiser has inlined into
   # its caller is missing from the wasm, which the link says in a warning.
-  # The release page's wasm is optimised for size at the link, its code
-  # compiled for speed.
+  # The release page's wasm is optimised for size at the link (-Os: -Oz
+  # makes the frame an eighth slower), its code compiled for speed.
   set(waiting ${WINPORT_WEB_WAITING} ${arg_WAITING})
   string(JOIN "," waiting ${waiting})
   target_link_options(${target} PRIVATE
     "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
     -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc -g0
-    "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Oz,-sASSERTIONS=1>)
+    "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Os,-sASSERTIONS=1>)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
     ${WINPORT_GL_WEBGL_LIBRARY})
   set(TALO_PAGE_TITLE ${target})
   set(TALO_PAGE_SCRIPT ${target}.js)
   set(TALO_PAGE_WASM ${target}.wasm)
-  configure_file(${WINPORT_WEB_PAGE_TEMPLATE} ${folder}/${page}.html @ONLY)
+  # The template's comments are for its readers, not for the page's weight.
+  file(READ ${WINPORT_WEB_PAGE_TEMPLATE} template)
+  string(REGEX REPLACE "[ \n]*/\\*([^*]|\\*+[^*/])*\\*+/" "" template "${template}")
+  string(REGEX REPLACE "[ \n]*<!--([^-]|-[^-])*-->" "" template "${template}")
+  file(CONFIGURE OUTPUT ${folder}/${page}.html CONTENT "${template}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WINPORT_WEB_PAGE_TEMPLATE})
 endfunction()
