@@ -17,7 +17,9 @@ function(talo_add_web_page target page)
   # page weighs what its code does, whatever the build type's debug info.
   # No file system: the capture's frames go to the page (the programs under
   # Node, which read real files, keep theirs). emmalloc: the frame allocates
-  # nothing, and it is the lighter allocator.
+  # nothing, and it is the lighter allocator. The runtime reads of Module only
+  # what the shell (web_shell.js) sets, and decodes text with the browser's
+  # TextDecoder alone.
   #
   # Asyncify instruments only the functions that may be on the stack at a
   # wait: the layer's and the program's. One outside the list would go on as
@@ -31,6 +33,7 @@ function(talo_add_web_page target page)
   target_link_options(${target} PRIVATE
     "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
     -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc -g0
+    "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized]" -sTEXTDECODER=2
     "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Os,-sASSERTIONS=1>)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
     ${WINPORT_GL_WEBGL_LIBRARY})
