@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -282,6 +283,10 @@ namespace {
 // Windows paints a window whose frame changed.
 void resizeClient(WindowData& window, int width, int height, bool newKind)
 {
+    // Held as a program's request is: a window system may give more than it presents.
+    const int largestClient = windowSystem().largestClientSize();
+    width = clamped(width, 0, largestClient);
+    height = clamped(height, 0, largestClient);
     const bool resized = window.clientWidth != width || window.clientHeight != height;
     if (resized) {
         window.clientWidth = width;
@@ -635,10 +640,12 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
         return FALSE;
     }
     const Border border = borderOf(style, menu != FALSE);
-    rect->left -= border.left;
-    rect->top -= border.top;
-    rect->right += border.right;
-    rect->bottom += border.bottom;
+    // A rectangle at the ends of LONG keeps its end rather than wrap round.
+    const auto grown = [](LONG side, LONG by) { return clamped(static_cast<long long>(side) + by, INT_MIN, INT_MAX); };
+    rect->left = grown(rect->left, -border.left);
+    rect->top = grown(rect->top, -border.top);
+    rect->right = grown(rect->right, border.right);
+    rect->bottom = grown(rect->bottom, border.bottom);
     return TRUE;
 }
 
