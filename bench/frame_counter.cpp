@@ -4,8 +4,9 @@
 // eglSwapBuffers in a build with Wayland), and the heap counter linked in
 // beside it counts the allocations. The CPU time is the user and system time
 // of all the process's threads, and of the X server's or compositor's, over
-// the frames measured: unlike the frame rate, a busy machine that takes the
-// processor away from them does not change it.
+// the frames measured: unlike the frame rate, it does not count the time a
+// busy machine gives the processor to others (a processor that runs slower
+// meanwhile it does count, which bench/run's pairs share at once).
 //
 // TALO_FRAME_SECONDS  how long to measure, after the first 100 frames (default 3)
 // TALO_SERVER_PID     the process id of the X server or compositor the
