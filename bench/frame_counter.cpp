@@ -4,9 +4,10 @@
 // eglSwapBuffers in a build with Wayland), and the heap counter linked in
 // beside it counts the allocations. The CPU time is the user and system time
 // of all the process's threads, and of the X server's or compositor's, over
-// the frames measured: unlike the frame rate, it does not count the time a
-// busy machine gives the processor to others (a processor that runs slower
-// meanwhile it does count, which bench/run's pairs share at once).
+// the frames measured: unlike the frame rate, it leaves out the time a busy
+// machine gives the processor to others, though not a processor slowed by
+// the host's other work, which is why bench/run runs a pair's two programs
+// at once on one processor.
 //
 // TALO_FRAME_SECONDS  how long to measure, after the first 100 frames (default 3)
 // TALO_SERVER_PID     the process id of the X server or compositor the
