@@ -1,5 +1,6 @@
 // A Win32 program that calls the layer's functions with null, stale, forged,
-// huge and out-of-range arguments and prints what each call answers. Built
+// huge and out-of-range arguments, and with another thread's window, and
+// prints what each call answers. Built
 // for Windows with the real headers and for Linux through winport; the probe
 // test compares the two.
 //
