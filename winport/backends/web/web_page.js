@@ -3,7 +3,7 @@
 // as the client area; what happens to them kept as events until readEvents
 // asks; presenting on the browser's animation frames; and captured frames as
 // PNG pictures. WebGL (winport/gl/webgl/webgl_context.js) draws on the
-// canvases, which it asks of canvasOf and puts in place with replaceCanvas.
+// canvases, which it asks of canvasOf and freshCanvas.
 
 // The one hook into Emscripten's internals, keepOneWaitBuffer below, is
 // written for Asyncify's runtime as 3.1.6 has it, which no documented
@@ -33,9 +33,11 @@ mergeInto(LibraryManager.library, {
     // The window's canvas, its client area, for GL to draw on.
     canvasOf: function(handle) { return winportWeb.windows[handle].canvas; },
 
-    // Another canvas takes the window's canvas's place, id, name, size and background.
-    replaceCanvas: function(handle, canvas) {
-      var win = winportWeb.windows[handle], own = win.canvas;
+    // A canvas without a context in the place of the window's, which has one
+    // of other buffers: a canvas keeps its first context for good.
+    freshCanvas: function(handle) {
+      var win = winportWeb.windows[handle];
+      var own = win.canvas, canvas = document.createElement('canvas');
       canvas.id = own.id;
       canvas.className = own.className;
       canvas.style.cssText = own.style.cssText;
@@ -55,6 +57,12 @@ mergeInto(LibraryManager.library, {
       return Module['talo'] || (Module['talo'] = {framesPresented: 0, frames: {}});
     },
 
+    // A title-bar button's tooltip and accessible name, which its glyph would otherwise be.
+    nameButton: function(button, name) {
+      button.title = name;
+      button.setAttribute('aria-label', name);
+    },
+
     // Minimised by its button or the whole page hidden: iconic, told once per change.
     updateIconic: function(handle) {
       var win = winportWeb.windows[handle];
@@ -69,7 +77,7 @@ mergeInto(LibraryManager.library, {
       var win = winportWeb.windows[handle];
       win.minimised = minimised;
       win.element.classList.toggle('winport-minimised', minimised);
-      win.minimize.title = minimised ? 'Restore' : 'Minimise';
+      winportWeb.nameButton(win.minimize, minimised ? 'Restore' : 'Minimise');
       winportWeb.updateIconic(handle);
     },
 
@@ -81,34 +89,63 @@ mergeInto(LibraryManager.library, {
       if (maximised == win.maximised) return;
       win.maximised = maximised;
       win.element.classList.toggle('winport-maximised', maximised);
-      win.maximize.title = maximised ? 'Restore' : 'Maximise';
+      winportWeb.nameButton(win.maximize, maximised ? 'Restore' : 'Maximise');
+      winportWeb.placeWindow(win);
       var element = win.element, style = getComputedStyle(element);
       var width = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
       var height = element.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
       winportWeb.events.push([maximised ? 5 : 6, handle, Math.round(width), Math.round(height)]);
     },
 
-    // The title bar drags the window about the page, kept where the page's
-    // first viewport shows its title bar.
+    // Keeps a shown window on the page's screen, as a desktop keeps its
+    // windows: one wider than the page's desktop is shown scaled down to fit
+    // it, its client size (the program's) unchanged, as a phone shows a wide
+    // page; and it goes to the place (x, y) of the page, or stays where it is,
+    // moved as little as keeps it within the viewport's width and its title
+    // bar within its height.
+    placeWindow: function(win, x, y) {
+      var element = win.element, style = element.style;
+      if (!win.shown || win.maximised) return;
+      var scale = Math.min(1, element.parentNode.clientWidth / element.offsetWidth);
+      style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+      var rect = element.getBoundingClientRect();
+      var at = {x: rect.left + scrollX, y: rect.top + scrollY};
+      if (x === undefined) x = at.x, y = at.y;
+      var page = document.documentElement;
+      x = Math.max(Math.min(x, page.clientWidth - rect.width), 0);
+      y = Math.max(Math.min(y, page.clientHeight - win.bar.offsetHeight * scale), 0);
+      // Offsets of 0 leave it where the page's flow puts it.
+      style.left = (x - at.x + (parseFloat(style.left) || 0)) + 'px';
+      style.top = (y - at.y + (parseFloat(style.top) || 0)) + 'px';
+    },
+
+    destroyWindow: function(handle) {
+      var win = winportWeb.windows[handle];
+      win.observer.disconnect();
+      win.element.remove();
+      delete winportWeb.windows[handle];
+      // What it had told is for nobody now; its handle may come back for another window.
+      winportWeb.events = winportWeb.events.filter(function(event) { return event[1] != handle; });
+    },
+
+    // The program has ended (web_shell.js): its windows go with it, as a process's do.
+    endWindows: function() {
+      for (var handle in winportWeb.windows) winportWeb.destroyWindow(+handle);
+    },
+
+    // The title bar drags the window about the page.
     dragByTitleBar: function(win, bar) {
       var drag = null;
       bar.addEventListener('pointerdown', function(event) {
         if (event.button != 0 || win.maximised || event.target.closest('button')) return;
-        var rect = win.element.getBoundingClientRect(), style = win.element.style;
-        // Its place in the page less the pointer's, and where offsets of 0 put it.
-        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY,
-                left: rect.left + scrollX - (parseFloat(style.left) || 0),
-                top: rect.top + scrollY - (parseFloat(style.top) || 0)};
+        var rect = win.element.getBoundingClientRect();
+        // Its place in the page less the pointer's.
+        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY};
         bar.setPointerCapture(event.pointerId);
         event.preventDefault();
       });
       bar.addEventListener('pointermove', function(event) {
-        if (!drag) return;
-        var page = document.documentElement;
-        var x = Math.max(Math.min(drag.x + event.clientX, page.clientWidth - win.element.offsetWidth), 0);
-        var y = Math.max(Math.min(drag.y + event.clientY, page.clientHeight - bar.offsetHeight), 0);
-        win.element.style.left = (x - drag.left) + 'px';
-        win.element.style.top = (y - drag.top) + 'px';
+        if (drag) winportWeb.placeWindow(win, drag.x + event.clientX, drag.y + event.clientY);
       });
       var end = function() { drag = null; };
       bar.addEventListener('pointerup', end);
@@ -124,6 +161,10 @@ mergeInto(LibraryManager.library, {
         for (var handle in winportWeb.windows) winportWeb.updateIconic(+handle);
         // A hidden page gets no animation frames: its program goes on by timer.
         if (document.hidden && winportWeb.wake) setTimeout(winportWeb.wake, 0);
+      });
+      // A smaller viewport brings its windows back on screen.
+      addEventListener('resize', function() {
+        for (var handle in winportWeb.windows) winportWeb.placeWindow(winportWeb.windows[handle]);
       });
     },
 
@@ -169,9 +210,12 @@ mergeInto(LibraryManager.library, {
     return typeof document == 'object';
   },
 
+  // The viewport, but no smaller than the least screen Windows runs on
+  // (800 x 600): a window made for one keeps its size on a phone, where the
+  // page shows it scaled down (placeWindow).
   winport_web_screen_size: function(width, height) {
-    HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
-    HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
+    HEAP32[width >> 2] = Math.max(document.documentElement.clientWidth || innerWidth, 800);
+    HEAP32[height >> 2] = Math.max(document.documentElement.clientHeight || innerHeight, 600);
   },
 
   winport_web_create_window__deps: ['$winportWeb'],
@@ -197,7 +241,7 @@ mergeInto(LibraryManager.library, {
     var button = function(name, title) {
       var made = make('button', 'winport-' + name, name);
       made.type = 'button';
-      made.title = title;
+      winportWeb.nameButton(made, title);
       return made;
     };
     var minimize = button('minimize', 'Minimise'), maximize = button('maximize', 'Maximise');
@@ -207,15 +251,23 @@ mergeInto(LibraryManager.library, {
     canvas.height = Math.max(clientHeight, 0);
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', text.textContent);
+    // A window as assistive technology knows one: not modal, named by its title.
+    element.setAttribute('role', 'dialog');
+    element.setAttribute('aria-label', text.textContent);
     bar.append(text, minimize, maximize, close);
     element.append(bar, canvas);
     (document.getElementById('desktop') || document.body).appendChild(element);
-    // The page is the first window's, as a taskbar names it.
-    if (first) document.title = text.textContent;
+    // The page and its status line are the first window's, as a taskbar names it.
+    if (first) {
+      document.title = text.textContent;
+      var program = document.getElementById('program');
+      if (program) program.textContent = text.textContent;
+    }
 
-    var win = {element: element, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
+    var win = {element: element, bar: bar, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
                minimised: false, iconic: false, maximised: false};
     win.observer = new ResizeObserver(function(entries) {
+      winportWeb.placeWindow(win);
       // Hidden or collapsed to its title bar, the element's size is no client size.
       if (!win.shown || win.minimised) return;
       var box = entries[entries.length - 1].contentRect;
@@ -238,12 +290,7 @@ mergeInto(LibraryManager.library, {
 
   winport_web_destroy_window__deps: ['$winportWeb'],
   winport_web_destroy_window: function(handle) {
-    var win = winportWeb.windows[handle];
-    win.observer.disconnect();
-    win.element.remove();
-    delete winportWeb.windows[handle];
-    // What it had told is for nobody now; its handle may come back for another window.
-    winportWeb.events = winportWeb.events.filter(function(event) { return event[1] != handle; });
+    winportWeb.destroyWindow(handle);
   },
 
   winport_web_resize_window__deps: ['$winportWeb'],

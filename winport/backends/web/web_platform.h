@@ -49,7 +49,7 @@ void winport_web_erase(std::uintptr_t handle, int grey);
 // The oldest event the page has kept, into `handle` and `event` (width, height
 // after the kind); PageEvent::none when there is none.
 int winport_web_next_event(std::uintptr_t* handle, int* width, int* height);
-// The page's size in CSS pixels, the screen a window of it can fill.
+// The page's size in CSS pixels, no smaller than 800 x 600: the screen a window of it can fill.
 void winport_web_screen_size(int* width, int* height);
 
 // ---- Yielding (web_page.js; an Asyncify import) ----

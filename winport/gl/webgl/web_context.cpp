@@ -4,7 +4,7 @@
 // WebGL is asked for buffers, not bit depths: alpha, depth and stencil, each
 // there or not, every colour channel 8 bits, the drawing buffer always handed
 // to the page whole after a frame, as a swap does. So the formats are the
-// few combinations worth asking for, with the sizes a probe context shows.
+// few combinations worth asking for, with the sizes WebGL drawing buffers have.
 #include "read_back_webgl.h"
 #include "webgl_page.h"
 
@@ -14,13 +14,17 @@ namespace winport {
 
 namespace {
 
+// The page names a window's canvas by the window's handle.
+std::uintptr_t canvasOf(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
+
 struct FormatRequest {
     bool alpha;
     bool depth;
     bool stencil;
 };
 
-// Opaque first: a canvas without alpha is what a window shows.
+// Opaque first: a canvas without alpha is what a window shows, and the
+// probe (webgl_context.js) is a context of the first.
 constexpr FormatRequest formatRequests[] = {
     // clang-format off
     {false, true, true},
@@ -49,7 +53,10 @@ PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
     traits.greenBits = gl.greenBits;
     traits.blueBits = gl.blueBits;
     traits.alphaBits = request.alpha ? gl.alphaBits : 0;
-    traits.colorBits = traits.redBits + traits.greenBits + traits.blueBits + traits.alphaBits;
+    // A pixel of the drawing buffer takes 32 bits, alpha or not, as Windows'
+    // drivers count their 8-8-8 formats: a request for 32 bits and no alpha
+    // is an opaque canvas.
+    traits.colorBits = traits.redBits + traits.greenBits + traits.blueBits + gl.alphaBits;
     traits.depthBits = request.depth ? gl.depthBits : 0;
     traits.stencilBits = request.stencil ? gl.stencilBits : 0;
 
@@ -58,11 +65,11 @@ PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
     return {describedAs(traits, {0, red, red + green, red + green + blue}), traits};
 }
 
-void probe()
+void probe(BackendWindow& window)
 {
     webFormats.probed = true;
     WebGLTraits gl = {};
-    if (!winport_web_probe_webgl(&gl)) {
+    if (!winport_web_probe_webgl(canvasOf(window), &gl)) {
         report("the browser offers no WebGL");
         return;
     }
@@ -71,17 +78,14 @@ void probe()
         webFormats.formats[i] = describe(gl, formatRequests[i]);
 }
 
-int formatCount(BackendWindow&)
+int formatCount(BackendWindow& window)
 {
     if (!webFormats.probed)
-        probe();
+        probe(window);
     return webFormats.available ? webFormatCount : 0;
 }
 
 const PixelFormat& describedFormat(BackendWindow&, int index) { return webFormats.formats[index]; }
-
-// The page names a window's canvas by the window's handle.
-std::uintptr_t canvasOf(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 
 struct Canvas : BackendDrawable {
     std::uintptr_t canvas;

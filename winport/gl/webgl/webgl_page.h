@@ -32,11 +32,11 @@ extern "C" {
 
 // ---- WebGL (web_page.js) ----
 
-// The drawing buffer's traits from a probe context with alpha, depth and
-// stencil, kept for the first context asked for with those buffers (whose
-// window's canvas it becomes) and lost at any other; false, with nothing
-// written, when the browser gives no WebGL.
-bool winport_web_probe_webgl(winport::WebGLTraits* traits);
+// The drawing buffer's traits from a probe context on the window's canvas,
+// of the first format (opaque, with depth and stencil), kept as the window's
+// context if its format is that one and lost at any other; false, with
+// nothing written, when the browser gives no WebGL.
+bool winport_web_probe_webgl(std::uintptr_t handle, winport::WebGLTraits* traits);
 // A WebGL 1 context on the window's canvas; 0 when refused.
 int winport_web_create_context(std::uintptr_t handle, bool alpha, bool depth, bool stencil);
 void winport_web_delete_context(int context);
