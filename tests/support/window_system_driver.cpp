@@ -32,14 +32,15 @@ public:
     {
         xwin({"resize", id(window), std::to_string(width), std::to_string(height)});
     }
-    const char* cannot(Request request) const override
+    // As a window manager would: the size, then _NET_WM_STATE.
+    void maximize(HWND window, int width, int height) override
     {
-        return request == Request::maximize ? "X11: the layer's backend reads no _NET_WM_STATE_MAXIMIZED_*, and xwin, "
-                                              "no window manager, sets none"
-                                            : nullptr;
+        xwin({"maximize", id(window), std::to_string(width), std::to_string(height)});
     }
-    void maximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
-    void unmaximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
+    void unmaximize(HWND window, int width, int height) override
+    {
+        xwin({"unmaximize", id(window), std::to_string(width), std::to_string(height)});
+    }
     void iconify(HWND window) override { xwin({"iconify", id(window)}); }
     void restore(HWND window) override { xwin({"restore", id(window)}); }
     void destroy(HWND window) override { xwin({"destroy", id(window)}); }

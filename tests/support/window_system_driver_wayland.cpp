@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,8 +37,6 @@ struct Difference {
     const char* why;
 };
 constexpr Difference differences[] = {
-    {Request::maximize, "Wayland: the layer's backend reads no maximised state from xdg_toplevel's configure, and the "
-                        "tests' weston module maximises nothing"},
     {Request::iconify, "Wayland: xdg-shell never tells a client its window is minimised"},
     {Request::restore, "Wayland: xdg-shell never tells a client its window is minimised or restored"},
     {Request::destroy, "Wayland: no client can destroy another client's window"},
@@ -75,25 +74,35 @@ public:
         if (mapped())
             expectOk("close");
     }
-    // The module sizes the window's geometry, which holds the title bar
-    // libdecor draws above the client area.
-    void resize(HWND window, int width, int height) override
-    {
-        int geometryHeight = 0;
-        RECT client = {};
-        if (!mapped(&geometryHeight) || !GetClientRect(window, &client))
-            return;
-        const int bar = geometryHeight - static_cast<int>(client.bottom);
-        expectOk("resize " + std::to_string(width) + " " + std::to_string(height + bar));
-    }
-    void maximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
-    void unmaximize(HWND, int, int) override { ADD_FAILURE() << cannot(Request::maximize); }
+    void resize(HWND window, int width, int height) override { sized("resize", window, width, height); }
+    // The size of the window before goes with the restore, as mutter sends it.
+    void maximize(HWND window, int width, int height) override { sized("maximize", window, width, height); }
+    void unmaximize(HWND window, int width, int height) override { sized("restore", window, width, height); }
     void iconify(HWND) override { ADD_FAILURE() << cannot(Request::iconify); }
     void restore(HWND) override { ADD_FAILURE() << cannot(Request::restore); }
     void destroy(HWND) override { ADD_FAILURE() << cannot(Request::destroy); }
     void expose(HWND) override { ADD_FAILURE() << cannot(Request::expose); }
 
 private:
+    // The module sizes the window's geometry, which holds the title bar
+    // libdecor draws above the client area. The bar is measured on the
+    // window's first request, while the geometry has its size: a window GL
+    // does not draw commits no buffer of a later size.
+    void sized(const std::string& command, HWND window, int width, int height)
+    {
+        auto known = bars.find(window);
+        if (known == bars.end()) {
+            RECT client = {};
+            int geometryHeight = 0;
+            if (!GetClientRect(window, &client) || !mapped(&geometryHeight, static_cast<int>(client.right)))
+                return;
+            known = bars.emplace(window, geometryHeight - static_cast<int>(client.bottom)).first;
+        }
+        const int bar = known->second;
+        expectOk(command + " " + std::to_string(width) + " " + std::to_string(height + bar));
+    }
+    std::map<HWND, int> bars;
+
     static void expectOk(const std::string& command)
     {
         if (Weston* weston = processWeston()) {
@@ -101,9 +110,9 @@ private:
         }
     }
 
-    // Waits until the module finds the window, which must be mapped; its
-    // geometry's height in `height`.
-    static bool mapped(int* height = nullptr)
+    // Waits until the module finds the window, which must be mapped, and at
+    // that width when one is given; its geometry's height in `height`.
+    static bool mapped(int* height = nullptr, int width = 0)
     {
         Weston* weston = processWeston();
         if (!weston) {
@@ -112,7 +121,8 @@ private:
         }
         const auto deadline = std::chrono::steady_clock::now() + mapLimit;
         for (;;) {
-            if (const std::optional<Placement> placed = weston->query()) {
+            const std::optional<Placement> placed = weston->query();
+            if (placed && (!width || placed->width == width)) {
                 if (height)
                     *height = placed->height;
                 return true;

@@ -3,12 +3,22 @@
 // reads commands, one a line, from the socket whose file descriptor
 // TALO_WESTON_CONTROL names and answers each there with one line, "ok ..." or
 // "error ...":
-//   resize W H [TITLE]   sends the window a configure of W x H
-//   close [TITLE]        asks the window to close
-//   move X Y [TITLE]     puts the window's top left corner at X, Y
-//   query [TITLE]        "ok X Y W H": where the window is and its size
+//   resize W H [TITLE]      sends the window a configure of W x H
+//   maximize W H [TITLE]    the same, maximised
+//   fullscreen W H [TITLE]  the same, full screen
+//   restore W H [TITLE]     neither maximised nor full screen, at W x H (0 0:
+//                           the size is the client's to choose)
+//   close [TITLE]           asks the window to close
+//   move X Y [TITLE]        puts the window's top left corner at X, Y
+//   query [TITLE]           "ok X Y W H": where the window is and its size
+//   decorations MODE        offers zxdg_decoration_manager_v1 from now on
+//                           (weston 10 offers none), answering each window's
+//                           request with MODE: server, client, or none (no
+//                           answer)
 // A window is a mapped top-level desktop surface: without a title the only
 // one, with one the one of that title.
+#include "xdg-decoration-unstable-v1-server-protocol.h"
+
 #include <libweston-desktop/libweston-desktop.h>
 #include <libweston/libweston.h>
 #include <weston/weston.h>
@@ -31,7 +41,45 @@ struct Control {
     wl_event_source* source = nullptr;
     wl_listener destroyed{};
     std::string pending;
+    wl_global* decorations = nullptr;
+    uint32_t decorationMode = 0;  // 0: no answer
 };
+
+// ---- xdg-decoration, answering with the mode told ----
+
+void destroyResource(wl_client*, wl_resource* resource) { wl_resource_destroy(resource); }
+
+void answer(wl_resource* decoration)
+{
+    const auto& control = *static_cast<const Control*>(wl_resource_get_user_data(decoration));
+    if (control.decorationMode)
+        zxdg_toplevel_decoration_v1_send_configure(decoration, control.decorationMode);
+}
+void setMode(wl_client*, wl_resource* decoration, uint32_t) { answer(decoration); }
+void unsetMode(wl_client*, wl_resource* decoration) { answer(decoration); }
+const struct zxdg_toplevel_decoration_v1_interface decorationImplementation = {destroyResource, setMode, unsetMode};
+
+void getDecoration(wl_client* client, wl_resource* manager, uint32_t id, wl_resource*)
+{
+    wl_resource* decoration = wl_resource_create(client, &zxdg_toplevel_decoration_v1_interface,
+                                                 wl_resource_get_version(manager), id);
+    if (!decoration)
+        return wl_client_post_no_memory(client);
+    wl_resource_set_implementation(decoration, &decorationImplementation, wl_resource_get_user_data(manager),
+                                   nullptr);
+}
+const struct zxdg_decoration_manager_v1_interface managerImplementation = {destroyResource, getDecoration};
+
+void bindDecorations(wl_client* client, void* data, uint32_t version, uint32_t id)
+{
+    wl_resource* manager = wl_resource_create(client, &zxdg_decoration_manager_v1_interface,
+                                              static_cast<int>(version), id);
+    if (!manager)
+        return wl_client_post_no_memory(client);
+    wl_resource_set_implementation(manager, &managerImplementation, data, nullptr);
+}
+
+// ---- Commands ----
 
 void reply(Control& control, const std::string& line)
 {
@@ -96,7 +144,20 @@ void run(Control& control, const std::string& line)
     const std::string command = verb;
     int a = 0;
     int b = 0;
-    const bool takesNumbers = command == "resize" || command == "move";
+    if (command == "decorations") {
+        const std::string mode = titleAfter(rest);
+        if (mode != "server" && mode != "client" && mode != "none")
+            return reply(control, "error decorations needs server, client or none");
+        control.decorationMode = mode == "server"   ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE
+                                 : mode == "client" ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                                                    : 0;
+        if (!control.decorations)
+            control.decorations = wl_global_create(control.compositor->wl_display,
+                                                   &zxdg_decoration_manager_v1_interface, 1, &control, bindDecorations);
+        return reply(control, control.decorations ? "ok" : "error cannot offer zxdg_decoration_manager_v1");
+    }
+    const bool sizes = command == "resize" || command == "maximize" || command == "fullscreen";
+    const bool takesNumbers = sizes || command == "restore" || command == "move";
     if (takesNumbers) {
         int more = 0;
         if (std::sscanf(rest, "%d %d%n", &a, &b, &more) != 2)
@@ -111,9 +172,16 @@ void run(Control& control, const std::string& line)
         return reply(control, error);
     weston_desktop_surface* desktop = weston_surface_get_desktop_surface(view->surface);
     const weston_geometry geometry = weston_desktop_surface_get_geometry(desktop);
-    if (command == "resize") {
-        if (a <= 0 || b <= 0)
-            return reply(control, "error resize needs a size above 0");
+    if (sizes && (a <= 0 || b <= 0))
+        return reply(control, "error " + command + " needs a size above 0");
+    if (command == "restore" && (a < 0 || b < 0))
+        return reply(control, "error restore needs a size of 0 or more");
+    if (sizes || command == "restore") {
+        // A resize keeps the state.
+        if (command != "resize") {
+            weston_desktop_surface_set_maximized(desktop, command == "maximize");
+            weston_desktop_surface_set_fullscreen(desktop, command == "fullscreen");
+        }
         weston_desktop_surface_set_size(desktop, a, b);
     } else if (command == "close") {
         weston_desktop_surface_close(desktop);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,26 +183,35 @@ TEST_F(Winport, MaximisedWindowsAreSizedAsMaximised)
     if (const char* why = windowSystem().cannot(Request::maximize))
         GTEST_SKIP() << why;
     HWND window = createShown(Placement::OnScreen);
+    RECT before = {};
+    ASSERT_TRUE(GetClientRect(window, &before));
+    const auto restored = MAKELPARAM(before.right, before.bottom);
     std::size_t stepStart = received.size();
     windowSystem().maximize(window, 1264, 985);
     struct Step {
         const char* request;
-        void (*ask)(HWND window);
+        Request needs;  // of the window system; a step it cannot take is left out
+        std::function<void(HWND)> ask;
         WPARAM sizeKind;
         LPARAM size;
         bool maximizedStyle;
     };
     const Step steps[] = {
-        {"maximize", nullptr, SIZE_MAXIMIZED, MAKELPARAM(1264, 985), true},
-        {"resize while maximised", [](HWND w) { windowSystem().resize(w, 1000, 700); }, SIZE_MAXIMIZED,
+        {"maximize", Request::maximize, nullptr, SIZE_MAXIMIZED, MAKELPARAM(1264, 985), true},
+        {"resize while maximised", Request::resize, [](HWND w) { windowSystem().resize(w, 1000, 700); },
+         SIZE_MAXIMIZED, MAKELPARAM(1000, 700), true},
+        {"iconify", Request::iconify, [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, false},
+        {"restore from iconic", Request::restore, [](HWND w) { windowSystem().restore(w); }, SIZE_MAXIMIZED,
          MAKELPARAM(1000, 700), true},
-        {"iconify", [](HWND w) { windowSystem().iconify(w); }, SIZE_MINIMIZED, 0, false},
-        {"restore from iconic", [](HWND w) { windowSystem().restore(w); }, SIZE_MAXIMIZED, MAKELPARAM(1000, 700), true},
-        {"unmaximize", [](HWND w) { windowSystem().unmaximize(w, 300, 200); }, SIZE_RESTORED, MAKELPARAM(300, 200),
+        // The size before, as window managers and compositors give it back.
+        {"unmaximize", Request::maximize,
+         [before](HWND w) { windowSystem().unmaximize(w, before.right, before.bottom); }, SIZE_RESTORED, restored,
          false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.request);
+        if (windowSystem().cannot(step.needs))
+            continue;
         if (step.ask)
             step.ask(window);
         ASSERT_TRUE(pumpUntil(std::string("WM_SIZE of the ") + step.request, stepStart, [&](const Received& r) {

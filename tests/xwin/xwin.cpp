@@ -30,6 +30,8 @@ const char usage[] = "usage: xwin COMMAND ...\n"
                      "  destroy ID           destroys the window, as another client may\n"
                      "  child ID             prints the id of the window's first child in hex\n"
                      "  resize ID W H        sets the window's size\n"
+                     "  maximize ID W H      sets the size, then adds _NET_WM_STATE_MAXIMIZED_VERT and _HORZ\n"
+                     "  unmaximize ID W H    sets the size, then drops _NET_WM_STATE_MAXIMIZED_VERT and _HORZ\n"
                      "  iconify ID           unmaps it, WM_STATE IconicState, adds _NET_WM_STATE_HIDDEN\n"
                      "  restore ID           maps it on top, WM_STATE NormalState, drops _NET_WM_STATE_HIDDEN\n"
                      "  size ID              prints \"W H\"\n"
@@ -77,6 +79,8 @@ std::string hexId(Window window)
     USE(WM_DELETE_WINDOW)     \
     USE(_NET_WM_STATE)        \
     USE(_NET_WM_STATE_HIDDEN) \
+    USE(_NET_WM_STATE_MAXIMIZED_VERT) \
+    USE(_NET_WM_STATE_MAXIMIZED_HORZ) \
     USE(_NET_WM_NAME)         \
     USE(_NET_WM_PID)          \
     USE(UTF8_STRING)
@@ -209,12 +213,15 @@ struct Connection {
                         reinterpret_cast<const unsigned char*>(data), 2);
     }
 
-    void setHidden(Window window, bool hidden)
+    // Adds the states to _NET_WM_STATE, or takes them off, keeping the others.
+    void setStates(Window window, const std::vector<Atom>& states, bool on)
     {
         std::vector<unsigned long> atoms = property32(window, _NET_WM_STATE, XA_ATOM);
-        atoms.erase(std::remove(atoms.begin(), atoms.end(), _NET_WM_STATE_HIDDEN), atoms.end());
-        if (hidden)
-            atoms.push_back(_NET_WM_STATE_HIDDEN);
+        for (Atom state : states) {
+            atoms.erase(std::remove(atoms.begin(), atoms.end(), state), atoms.end());
+            if (on)
+                atoms.push_back(state);
+        }
         const std::vector<long> data(atoms.begin(), atoms.end());
         XChangeProperty(display, window, _NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
@@ -419,6 +426,17 @@ int resizeWindow(Window window, int width, int height)
     return 0;
 }
 
+// As a window manager maximises: the size, then the state.
+int setMaximized(Window window, int width, int height, bool maximized)
+{
+    Connection x;
+    x.attributes(window);
+    XResizeWindow(x.display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    x.setStates(window, {x._NET_WM_STATE_MAXIMIZED_VERT, x._NET_WM_STATE_MAXIMIZED_HORZ}, maximized);
+    x.sync((maximized ? "maximize " : "unmaximize ") + hexId(window));
+    return 0;
+}
+
 // The state goes on before the window is unmapped (and before it is mapped on
 // restore), so a client that looks at the properties when the map change
 // arrives already sees the new state. A restored window comes back on top, as
@@ -428,7 +446,7 @@ int setIconic(Window window, bool iconic)
 {
     Connection x;
     x.attributes(window);
-    x.setHidden(window, iconic);
+    x.setStates(window, {x._NET_WM_STATE_HIDDEN}, iconic);
     x.setWmState(window, iconic ? iconicState : normalState);
     if (iconic)
         XUnmapWindow(x.display, window);
@@ -530,6 +548,11 @@ int main(int argc, char** argv)
     if (command == "resize") {
         expectOperands(3);
         return resizeWindow(parseId(operands[0]), parseSize(operands[1]), parseSize(operands[2]));
+    }
+    if (command == "maximize" || command == "unmaximize") {
+        expectOperands(3);
+        return setMaximized(parseId(operands[0]), parseSize(operands[1]), parseSize(operands[2]),
+                            command == "maximize");
     }
     if (command == "capture") {
         expectOperands(2);

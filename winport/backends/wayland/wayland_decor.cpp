@@ -47,7 +47,12 @@ struct Decor {
     libdecor_state* (*stateNew)(int, int);
     void (*stateFree)(libdecor_state*);
     bool (*contentSize)(libdecor_configuration*, libdecor_frame*, int*, int*);
+    bool (*windowState)(libdecor_configuration*, int*);
 };
+
+// libdecor's window states, of the few it tells.
+constexpr int maximizedState = 1 << 1;
+constexpr int fullscreenState = 1 << 2;
 
 // Why libdecor cannot draw a frame, when it cannot.
 std::string decorMissing = "libdecor is not installed";
@@ -108,6 +113,7 @@ const Decor* loaded()
         load(decor.stateNew, "libdecor_state_new");
         load(decor.stateFree, "libdecor_state_free");
         load(decor.contentSize, "libdecor_configuration_get_content_size");
+        load(decor.windowState, "libdecor_configuration_get_window_state");
         found = all && hasPlugin(library);
     });
     return found ? &decor : nullptr;
@@ -136,9 +142,11 @@ void frameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
 {
     auto& window = *static_cast<WaylandWindow*>(data);
     const Decor& decor = *loaded();
-    int width = 0, height = 0;
-    if (decor.contentSize(configuration, frame, &width, &height))
-        applyConfiguredSize(window, width, height);
+    int width = 0, height = 0, state = 0;
+    if (!decor.contentSize(configuration, frame, &width, &height))
+        width = height = 0;
+    decor.windowState(configuration, &state);
+    applyConfigure(window, width, height, (state & (maximizedState | fullscreenState)) != 0);
     // Acked at the size drawn so far, which draws nothing; the batch's last
     // size is drawn once, by redrawFrames.
     if (!window.frameWidth)
@@ -160,16 +168,22 @@ std::recursive_mutex& decorLock()
     return lock;
 }
 
+bool canDecorate()
+{
+    if (loaded())
+        return true;
+    reportOnce(Once::NoWindowFrame, "Wayland compositor %s draws no window frames and %s: windows have no title bar",
+               compositorName(), decorMissing.c_str());
+    return false;
+}
+
 bool decorate(WaylandWindow& window)
 {
     std::lock_guard<std::recursive_mutex> hold(decorLock());
     WaylandConnection& c = *window.connection;
-    const Decor* decor = loaded();
-    if (!decor) {
-        reportOnce(Once::NoWindowFrame, "Wayland compositor %s draws no window frames and %s: windows have no title bar",
-                   compositorName(), decorMissing.c_str());
+    if (!canDecorate())
         return false;
-    }
+    const Decor* decor = loaded();
     if (!c.decor)
         c.decor = decor->create(c.display, &decorInterface);
     window.frame = c.decor ? decor->decorate(c.decor, window.surface, &frameInterface, &window) : nullptr;

@@ -88,6 +88,16 @@ struct WaylandWindow : BackendWindow {
     int width, height;  // of the client area, as the core has it
     // The toplevel's last configure, applied with its xdg_surface configure.
     int pendingWidth, pendingHeight;
+    bool pendingFilled;
+    // Maximised or full screen, as Windows tells either (SIZE_MAXIMIZED), and
+    // the client size before, which leaving gives back: compositors and
+    // libdecor send sizes then that are not it.
+    bool filled;
+    int windowedWidth, windowedHeight;
+    bool statePending;  // the core has not heard of `filled`
+    // The compositor's answer to the server-side frame asked of it: 0 for none yet.
+    uint32_t decorationMode;
+    bool needsFrame;  // it draws none: libdecor takes the role over
     bool configured;       // since the role was set or the window last unmapped
     bool resizePending;    // a configure gave a new size the core has not heard of
     bool closePending;     // the compositor asked to close it
@@ -107,8 +117,9 @@ struct WaylandWindow : BackendWindow {
 // Sends each window's pending notifications, false for none; a notification
 // may destroy its window.
 bool notifyPending(WaylandConnection& c);
-// A configure's size: 0 leaves the size to the client; a new one waits for notifyPending.
-void applyConfiguredSize(WaylandWindow& window, int width, int height);
+// A configure's size and whether it fills the screen (maximised or full
+// screen): 0 leaves the size to the client; a change waits for notifyPending.
+void applyConfigure(WaylandWindow& window, int width, int height, bool filled);
 
 // ---- libdecor, loaded at run time (wayland_decor.cpp) ----
 
@@ -116,6 +127,8 @@ void applyConfiguredSize(WaylandWindow& window, int width, int height);
 // are there; false else. On success the frame stands in for the xdg surface
 // and toplevel, which libdecor makes.
 bool decorate(WaylandWindow& window);
+// Whether libdecor can draw frames; else the line saying windows have none, once.
+bool canDecorate();
 // Held around every call into libdecor and the dispatch of the events it
 // listens to: its plugin draws with cairo, Pango and fontconfig, and asks
 // D-Bus, which two threads' windows would otherwise use at once.

@@ -55,11 +55,16 @@ void awaitLastFrame(WaylandWindow& window)
     }
 }
 
-void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
+void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states)
 {
     auto& window = *static_cast<WaylandWindow*>(data);
     window.pendingWidth = width;
     window.pendingHeight = height;
+    window.pendingFilled = false;
+    const auto* state = static_cast<const uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+        window.pendingFilled = window.pendingFilled || state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED ||
+                               state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
 }
 void toplevelClosed(void* data, xdg_toplevel*) { static_cast<WaylandWindow*>(data)->closePending = true; }
 const xdg_toplevel_listener toplevelListener = {toplevelConfigured, toplevelClosed, nullptr, nullptr};
@@ -67,31 +72,54 @@ const xdg_toplevel_listener toplevelListener = {toplevelConfigured, toplevelClos
 void surfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
 {
     auto& window = *static_cast<WaylandWindow*>(data);
+    // The first configure carries the answer to the frame asked for: one the
+    // compositor does not draw is libdecor's, where it can draw it.
+    if (!window.configured && window.decoration &&
+        window.decorationMode != ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE && canDecorate()) {
+        window.needsFrame = true;
+        return;
+    }
     xdg_surface_ack_configure(surface, serial);
     window.configured = true;
-    applyConfiguredSize(window, window.pendingWidth, window.pendingHeight);
+    applyConfigure(window, window.pendingWidth, window.pendingHeight, window.pendingFilled);
 }
 const xdg_surface_listener surfaceListener = {surfaceConfigured};
 
-// The role: through libdecor where it draws the frame, else xdg-shell's own
-// toplevel, framed by the compositor when it offers to.
-void makeRole(WaylandWindow& window)
+void decorationConfigured(void* data, zxdg_toplevel_decoration_v1*, uint32_t mode)
+{
+    static_cast<WaylandWindow*>(data)->decorationMode = mode;
+}
+const zxdg_toplevel_decoration_v1_listener decorationListener = {decorationConfigured};
+
+// xdg-shell's own toplevel, asking the compositor for its frame when it may draw one.
+void makeToplevel(WaylandWindow& window, bool askForFrame)
 {
     WaylandConnection& c = *window.connection;
-    window.configured = false;
-    if (!c.decorations && decorate(window))
-        return;
     window.shellSurface = xdg_wm_base_get_xdg_surface(c.shell, window.surface);
     xdg_surface_add_listener(window.shellSurface, &surfaceListener, &window);
     window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
     xdg_toplevel_add_listener(window.toplevel, &toplevelListener, &window);
     xdg_toplevel_set_title(window.toplevel, window.title.c_str());
     xdg_toplevel_set_app_id(window.toplevel, window.className.c_str());
-    if (c.decorations) {
+    if (askForFrame) {
         window.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations, window.toplevel);
+        zxdg_toplevel_decoration_v1_add_listener(window.decoration, &decorationListener, &window);
         zxdg_toplevel_decoration_v1_set_mode(window.decoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     wl_surface_commit(window.surface);
+}
+
+// The role: the compositor's frame where it offers one, else libdecor's, else
+// a toplevel with none. The compositor's answer comes with the first
+// configure (awaitConfigure).
+void makeRole(WaylandWindow& window)
+{
+    window.configured = false;
+    window.decorationMode = 0;
+    if (window.connection->decorations)
+        makeToplevel(window, true);
+    else if (!decorate(window))
+        makeToplevel(window, false);
 }
 
 void dropRole(WaylandWindow& window)
@@ -110,7 +138,9 @@ void dropRole(WaylandWindow& window)
     window.configured = false;
 }
 
-// Before the first buffer, as xdg-shell asks: false after the bound.
+// Before the first buffer, as xdg-shell asks: false after the bound. A
+// compositor that draws no frame has libdecor's role take the toplevel's
+// place, unmapped still.
 bool awaitConfigure(WaylandWindow& window)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(configureSeconds);
@@ -119,6 +149,12 @@ bool awaitConfigure(WaylandWindow& window)
         if (left.count() <= 0)
             return false;
         pump(window.connection->display, nullptr, static_cast<int>(left.count()));
+        if (window.needsFrame) {
+            window.needsFrame = false;
+            dropRole(window);
+            if (!decorate(window))
+                makeToplevel(window, false);
+        }
     }
     return true;
 }
@@ -163,8 +199,19 @@ bool fillErased(WaylandConnection& c, ShmBuffer& erased, int width, int height, 
 
 }  // namespace
 
-void applyConfiguredSize(WaylandWindow& window, int width, int height)
+void applyConfigure(WaylandWindow& window, int width, int height, bool filled)
 {
+    if (filled && !window.filled) {
+        window.windowedWidth = window.width;
+        window.windowedHeight = window.height;
+    } else if (!filled && window.filled) {
+        width = window.windowedWidth;
+        height = window.windowedHeight;
+    }
+    if (filled != window.filled) {
+        window.filled = filled;
+        window.statePending = true;
+    }
     // What the window and its buffers can hold, however large the configure.
     width = std::min(width, wayland::largestClientSize());
     height = std::min(height, wayland::largestClientSize());
@@ -180,7 +227,7 @@ bool notifyPending(WaylandConnection& c)
 {
     std::vector<HWND> pending;
     for (const WaylandWindow* window : c.windows)
-        if (window->resizePending || window->closePending)
+        if (window->resizePending || window->statePending || window->closePending)
             pending.push_back(window->handle);
     for (HWND handle : pending) {
         // An earlier notification may have destroyed this one.
@@ -191,7 +238,10 @@ bool notifyPending(WaylandConnection& c)
         WaylandWindow& window = **found;
         const bool close = window.closePending;
         window.closePending = false;
-        if (window.resizePending) {
+        if (window.statePending) {
+            window.statePending = window.resizePending = false;
+            notifyMaximized(handle, window.filled, window.width, window.height);
+        } else if (window.resizePending) {
             window.resizePending = false;
             notifyResized(handle, window.width, window.height);
         }

@@ -86,10 +86,19 @@ void handleEvent(Connection& c, const XEvent& event)
             if (state == iconicState || state == normalState)
                 notifyIconic(handle, state == iconicState);
         } else if (event.xproperty.atom == c._NET_WM_STATE) {
-            bool hidden = false;
-            forEachItem(c.display, window->xWindow, c._NET_WM_STATE, XA_ATOM,
-                        [&](unsigned long atom, unsigned long) { hidden = hidden || atom == c._NET_WM_STATE_HIDDEN; });
+            bool hidden = false, vertical = false, horizontal = false, fullscreen = false;
+            forEachItem(c.display, window->xWindow, c._NET_WM_STATE, XA_ATOM, [&](unsigned long atom, unsigned long) {
+                hidden = hidden || atom == c._NET_WM_STATE_HIDDEN;
+                vertical = vertical || atom == c._NET_WM_STATE_MAXIMIZED_VERT;
+                horizontal = horizontal || atom == c._NET_WM_STATE_MAXIMIZED_HORZ;
+                fullscreen = fullscreen || atom == c._NET_WM_STATE_FULLSCREEN;
+            });
+            // Maximised one way only is a half-screen tile, no maximised window
+            // of Windows; full screen is, as on Wayland.
+            XWindowAttributes attributes = {};
+            XGetWindowAttributes(c.display, window->xWindow, &attributes);
             notifyIconic(handle, hidden);
+            notifyMaximized(handle, (vertical && horizontal) || fullscreen, attributes.width, attributes.height);
         }
         return;
     case ClientMessage:

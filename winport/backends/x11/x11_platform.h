@@ -29,6 +29,9 @@ namespace winport {
     USE(WM_STATE)             \
     USE(_NET_WM_STATE)        \
     USE(_NET_WM_STATE_HIDDEN) \
+    USE(_NET_WM_STATE_MAXIMIZED_VERT) \
+    USE(_NET_WM_STATE_MAXIMIZED_HORZ) \
+    USE(_NET_WM_STATE_FULLSCREEN) \
     USE(_NET_WM_NAME)         \
     USE(_NET_WM_PID)          \
     USE(UTF8_STRING)
