@@ -208,6 +208,88 @@ TEST(DemoOnWayland, SaysInOneLineThatTheWindowHasNoTitleBarWhereLibdecorHasNoPlu
     rmdir(empty.c_str());
 }
 
+// Where the compositor offers xdg-decoration, its answer decides the frame:
+// its own (no title bar of the client's), or libdecor's when it draws none or
+// does not answer, or none with the line where libdecor cannot draw one.
+TEST(DemoOnWayland, FollowsTheCompositorsAnswerToTheFrameItAsksFor)
+{
+    const std::string empty = tempPath("no-plugins");
+    mkdir(empty.c_str(), 0755);
+    struct Case {
+        const char* mode;
+        std::vector<std::string> environment;
+        bool titleBar;
+        bool line;
+    };
+    const Case cases[] = {
+        {"server", {}, false, false},
+        {"client", {}, true, false},
+        {"none", {}, true, false},
+        {"client", {"LIBDECOR_PLUGIN_DIR=" + empty}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.line ? ", libdecor with no plugin" : ""));
+        Weston weston({1024, 768, true});
+        ASSERT_TRUE(weston.running());
+        ASSERT_EQ(weston.command(std::string("decorations ") + c.mode), "ok");
+        Process demo({TALO_DEMO}, onWeston(weston, c.environment));
+        std::optional<Placement> shown;
+        ASSERT_TRUE(waitFor([&] { return (shown = weston.query()).has_value(); })) << demo.errors();
+        EXPECT_EQ(shown->width, clientSize().width);
+        if (c.titleBar)
+            EXPECT_GT(shown->height, clientSize().height) << "no title bar above the client area";
+        else
+            EXPECT_EQ(shown->height, clientSize().height) << "a title bar above the client area";
+        EXPECT_EQ(weston.command("close"), "ok");
+        const std::optional<int> status = demo.wait(waitSeconds);
+        ASSERT_TRUE(status) << "the program did not end when closed";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(demo.errors(), c.line ? "winport: Wayland compositor " + weston.socket() +
+                                              " draws no window frames and libdecor has no plugin in " + empty +
+                                              ": windows have no title bar\n"
+                                        : "");
+    }
+    rmdir(empty.c_str());
+}
+
+// Maximised or full screen and back, again and again, the window has its
+// size before: whether the compositor leaves the size to the client (weston)
+// or sends the size it had (mutter), which libdecor 0.1.1 gives back from
+// full screen with its title bar counted in the client area.
+TEST(DemoOnWayland, LeavingMaximisedAndFullScreenGivesTheSizeBackEveryTrip)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    Process demo({TALO_DEMO}, onWeston(weston));
+    std::optional<Placement> before;
+    ASSERT_TRUE(waitFor([&] { return (before = weston.query()).has_value(); })) << demo.errors();
+    const std::string sizeBefore = std::to_string(before->width) + " " + std::to_string(before->height);
+    for (const char* state : {"maximize", "fullscreen"}) {
+        for (const std::string& restore : {std::string("restore 0 0"), "restore " + sizeBefore}) {
+            for (int trip = 0; trip < 3; ++trip) {
+                SCOPED_TRACE(std::string(state) + ", then " + restore + ", trip " + std::to_string(trip + 1));
+                ASSERT_EQ(weston.command(std::string(state) + " 1024 768"), "ok");
+                EXPECT_TRUE(waitFor([&] {
+                    const std::optional<Placement> filled = weston.query();
+                    return filled && filled->width == 1024 && filled->height == 768;
+                })) << "the window did not fill the screen";
+                ASSERT_EQ(weston.command(restore), "ok");
+                std::optional<Placement> after;
+                EXPECT_TRUE(waitFor([&] {
+                    after = weston.query();
+                    return after && after->width == before->width && after->height == before->height;
+                })) << "left at " << (after ? std::to_string(after->width) + " x " + std::to_string(after->height)
+                                            : "no size");
+            }
+        }
+    }
+    EXPECT_EQ(weston.command("close"), "ok");
+    const std::optional<int> status = demo.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the program did not end when closed";
+    EXPECT_EQ(*status, 0) << demo.errors();
+    EXPECT_EQ(demo.errors(), "");
+}
+
 // A fast drag's storm of configures, faster than the demo presents: it keeps
 // up with the compositor, which would otherwise drop it, and ends as closed.
 TEST(DemoOnWayland, KeepsUpWithAStormOfResizes)
