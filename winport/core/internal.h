@@ -71,6 +71,7 @@ struct WindowData {
     BackendWindow* backend;  // what the window is on the window system
     WNDPROC proc;
     LONG_PTR userData;
+    HWND owner;  // a top-level window of the same thread, destroyed with it
     DWORD style;
     DWORD exStyle;
     HINSTANCE instance;
@@ -212,9 +213,11 @@ DWORD messageTime();
 // nullptr for any other number.
 const PixelFormat* numberedFormat(WindowData& window, int number);
 
-// Ends the thread's binding if its context draws on this window; true if a
-// live context was current there, which the GL side still has current.
-bool endBindingOn(WindowData& window);
+// Whether the thread's current context draws on this window. Win32 keeps it
+// current when the window goes: only the GL side lets go of the drawable.
+bool currentOn(WindowData& window);
+// Makes no context current on the calling thread, as a thread that ends has none.
+void makeNothingCurrent();
 
 // ---- Frame capture (capture.cpp), set by TALO_CAPTURE_DIR and friends ----
 

@@ -260,6 +260,18 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
         return post(currentQueue());
     // Any thread may post to any window: the lock keeps the window, and so
     // its queue, from going while the message goes in.
+    if (handle == HWND_BROADCAST || handle == reinterpret_cast<HWND>(-1)) {
+        // To every top-level window, which are all the layer has; one whose
+        // queue is full misses it, as Win32 posts to each on its own.
+        windows.withLock([&] {
+            windows.forEach([&](WindowData& window) {
+                MSG each = msg;
+                each.hwnd = handleOf(&window);
+                window.queue->posted.push(each);
+            });
+        });
+        return TRUE;
+    }
     return windows.withLock([&]() -> BOOL {
         WindowData* window = windowForCall(handle);
         return window ? post(*window->queue) : FALSE;

@@ -32,15 +32,15 @@ bool forgetCurrent()
     return context != nullptr;
 }
 
+}  // namespace
+
 void makeNothingCurrent()
 {
     if (forgetCurrent())
         glApi().releaseCurrent();
 }
 
-}  // namespace
-
-bool endBindingOn(WindowData& window) { return current.dc && current.dc == dcOf(&window) && forgetCurrent(); }
+bool currentOn(WindowData& window) { return current.dc && current.dc == dcOf(&window) && findContext(current.context); }
 
 }  // namespace winport
 

@@ -174,15 +174,59 @@ void setIconic(WindowData& window, bool iconic)
     }
 }
 
+// The windows the window owns, all of its thread.
+std::vector<HWND> ownedBy(HWND owner)
+{
+    std::vector<HWND> owned;
+    windows.withLock([&] {
+        windows.forEach([&](WindowData& window) {
+            if (window.owner == owner)
+                owned.push_back(handleOf(&window));
+        });
+    });
+    return owned;
+}
+
+// A style as GetWindowLongPtrW reads it: the stored bits and the window's state.
+DWORD styleOf(const WindowData& window)
+{
+    return window.style | (window.visible ? WS_VISIBLE : 0) | (window.iconic ? WS_MINIMIZE : 0) |
+           (window.maximized && !window.iconic ? WS_MAXIMIZE : 0);
+}
+
+// The bits ShowWindow and the window system set: a style change neither
+// shows, hides, minimises nor maximises.
+constexpr DWORD stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
+
+// GWL_STYLE or GWL_EXSTYLE set as Win32 sets it: the window procedure sees
+// the change before and after, and may amend it before. A top-level window
+// keeps WS_CLIPSIBLINGS, and a frame its raised edge. The frame drawn stays
+// as made: Win32 redraws it only from SetWindowPos, which the layer lacks.
+LONG_PTR changeStyle(HWND handle, WindowData& window, int index, LONG_PTR value)
+{
+    const bool extended = index == GWL_EXSTYLE;
+    const DWORD previous = extended ? window.exStyle : styleOf(window);
+    STYLESTRUCT change = {previous, static_cast<DWORD>(value)};
+    sendToProc(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    if (!stillAlive(handle, &window))
+        return previous;
+    if (extended)
+        window.exStyle = topLevelExStyle(change.styleNew, window.style);
+    else
+        window.style = (change.styleNew & ~stateStyles) | WS_CLIPSIBLINGS;
+    change.styleNew = extended ? window.exStyle : styleOf(window);
+    sendToProc(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    return previous;
+}
+
 // Frees the window once its last message has been sent.
 void freeWindow(WindowData& window)
 {
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
-    const bool releaseContext = endBindingOn(window);
     // A context can be current only on a window with a pixel format.
     if (window.pixelFormat)
-        glApi().destroyDrawable(*window.backend, releaseContext);
+        glApi().destroyDrawable(*window.backend, currentOn(window));
     windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
@@ -224,6 +268,7 @@ bool ownedElsewhere(HWND handle)
 
 void destroyThreadWindows(ThreadQueue& queue)
 {
+    makeNothingCurrent();
     // Under the lock: other threads' windows come and go meanwhile.
     std::vector<HWND> own;
     windows.withLock([&] {
@@ -357,8 +402,14 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         setError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    if (parent) {
-        setError(findWindow(parent) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    // Without WS_CHILD the parent is the owner of a top-level window; the
+    // layer keeps owners to the thread's own windows, which it destroys with them.
+    if (parent && !findWindow(parent)) {
+        setError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (parent && ownedElsewhere(parent)) {
+        setError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     if (style & WS_CHILD) {
@@ -441,6 +492,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->windowClass = windowClass;
     window->backend = backendWindow;
     window->proc = windowClass->proc;
+    window->owner = parent;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
@@ -507,6 +559,10 @@ BOOL WINAPI DestroyWindow(HWND handle)
         sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
         sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     }
+    // Its owned windows go first, as Win32 destroys them.
+    for (HWND owned : ownedBy(handle))
+        if (findWindow(owned))
+            DestroyWindow(owned);
     deactivate(*window);
     sendToProc(*window, WM_DESTROY, 0, 0);
     sendToProc(*window, WM_NCDESTROY, 0, 0);
@@ -656,10 +712,10 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
         return reinterpret_cast<LONG_PTR>(window->instance);
     case GWLP_ID:
         return 0;
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(window->owner);
     case GWL_STYLE:
-        return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0) |
-                                     (window->iconic ? WS_MINIMIZE : 0) |
-                                     (window->maximized && !window->iconic ? WS_MAXIMIZE : 0));
+        return static_cast<LONG_PTR>(styleOf(*window));
     case GWL_EXSTYLE:
         return window->exStyle;
     default:
@@ -673,12 +729,18 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
     }
 }
 
-// Only the user data, the window procedure and the extra bytes can be changed.
+// The user data, the window procedure, the styles and the extra bytes can be changed.
 LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
 {
+    const bool style = index == GWL_STYLE || index == GWL_EXSTYLE;
+    // What a style change sends, it sends on the window's thread.
+    if (style && ownedElsewhere(handle))
+        return onOwnerThread(handle, [=] { return SetWindowLongPtrW(handle, index, value); });
     WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
+    if (style)
+        return changeStyle(handle, *window, index, value);
     LONG_PTR previous = 0;
     switch (index) {
     case GWLP_USERDATA:

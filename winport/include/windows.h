@@ -130,6 +130,12 @@ typedef struct tagMINMAXINFO {
     POINT ptMaxTrackSize;
 } MINMAXINFO;
 
+// WM_STYLECHANGING and WM_STYLECHANGED: the styles before and after.
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT;
+
 typedef struct tagWINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -220,6 +226,8 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WM_GETMINMAXINFO 0x0024
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
@@ -278,6 +286,9 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 
+// PostMessageW to every top-level window.
+#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xffff)))
+
 // PeekMessageW.
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -285,6 +296,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 // Get/SetWindowLongPtrW indices.
 #define GWLP_WNDPROC (-4)
 #define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
 #define GWLP_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
