@@ -1,6 +1,7 @@
 // The part of the Win32 API (user32, gdi32, opengl32's WGL) that our programs
-// and their tests use, declared for Linux, where winport implements it on a
-// window system backend (Xlib and GLX so far). Names, values and field orders
+// and their tests use, declared for Linux and the web, where winport
+// implements it on a window system backend (Wayland and EGL, X11 and GLX,
+// the web page and WebGL; docs/winport.md). Names, values and field orders
 // are those of Win32.
 //
 // Data model: Windows keeps 32-bit DWORD, UINT, LONG and BOOL on 64-bit
@@ -367,9 +368,14 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Messages. A window belongs to the thread that created it and is used from
-// there; only PostMessageW may be called from any thread. A thread's queue
-// holds at most 10,000 posted messages (then ERROR_NOT_ENOUGH_QUOTA).
+// Messages. As in Win32, a window belongs to the thread that created it: its
+// messages are delivered there, only that thread may destroy it
+// (ERROR_ACCESS_DENIED elsewhere), and it goes when the thread ends. Any
+// thread may call on any window: SendMessageW, and the calls that send
+// (ShowWindow, UpdateWindow, InvalidateRect, a style's SetWindowLongPtrW),
+// run on the window's thread at its next PeekMessageW while the caller
+// waits. A thread's queue holds at most 10,000 posted messages (then
+// ERROR_NOT_ENOUGH_QUOTA); HWND_BROADCAST posts to every top-level window.
 LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int exitCode);

@@ -1,6 +1,6 @@
 // The GL seam: pixel formats, the drawable over a window's client area,
 // contexts, making them current, presenting, and reading a frame back. A GL
-// API (GLX, WebGL, the null one of the tests) fills one GlApi table for the
+// API (GLX, EGL, WebGL, the null one of the tests) fills one GlApi table for the
 // window systems it draws on; its functions take the window system's own
 // BackendWindow.
 //

@@ -1,13 +1,14 @@
-// The window-system seam: what the core asks of a window system (X11, the
-// web page, or the null one of the tests), and what a window system tells the
-// core back. A backend fills one WindowSystem table; the core calls nothing
+// The window-system seam: what the core asks of a window system (X11,
+// Wayland, the web page, or the null one of the tests), and what a window
+// system tells the core back. A backend fills one WindowSystem table; the core calls nothing
 // else of it, and the backend calls the core only through the notify
 // functions below and report.h.
 //
 // Threads: as in Win32, a window belongs to the thread that made it. The
-// functions on a window run on that thread; connect and readEvents act on
-// the calling thread's own connection, so each thread reads its own
-// windows' events. A notification may destroy the window it names (the
+// functions on a window run on that thread (the core runs another thread's
+// calls there); connect, endThread and readEvents act on the calling
+// thread's own connection, so each thread reads its own windows' events,
+// and screenSize on it too. A notification may destroy the window it names (the
 // program's procedure runs inside it): a backend touches nothing of that
 // window after one.
 #pragma once
