@@ -209,6 +209,40 @@ ThreadQueue& currentQueue()
     return *queueOfThread.queue;
 }
 
+void invalidate(WindowData& window, const RECT* rect, bool erase)
+{
+    if (!window.visible || window.iconic)
+        return;
+    RECT r = {0, 0, window.clientWidth, window.clientHeight};
+    if (rect) {
+        r.left = std::max(r.left, rect->left);
+        r.top = std::max(r.top, rect->top);
+        r.right = std::min(r.right, rect->right);
+        r.bottom = std::min(r.bottom, rect->bottom);
+    }
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    if (!window.updatePending) {
+        window.updatePending = true;
+        window.updateRect = r;
+        ++window.queue->windowsToPaint;
+    } else {
+        RECT& u = window.updateRect;
+        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+             std::max(u.bottom, r.bottom)};
+    }
+    window.erasePending = window.erasePending || erase;
+}
+
+void validate(WindowData& window)
+{
+    if (!window.updatePending)
+        return;
+    window.updatePending = false;
+    window.erasePending = false;
+    --window.queue->windowsToPaint;
+}
+
 void requestClose(WindowData& window)
 {
     if (window.closePending)
