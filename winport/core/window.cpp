@@ -167,13 +167,14 @@ void setIconic(WindowData& window, bool iconic)
     }
 }
 
-// The windows the window owns, all of its thread.
+// The windows the window owns, all of its thread: only theirs are read.
 std::vector<HWND> ownedBy(HWND owner)
 {
     std::vector<HWND> owned;
+    const ThreadQueue* thread = &currentQueue();
     windows.withLock([&] {
         windows.forEach([&](WindowData& window) {
-            if (window.owner == owner)
+            if (window.queue == thread && window.owner == owner)
                 owned.push_back(handleOf(&window));
         });
     });
