@@ -408,9 +408,10 @@ void showHidden(HWND handle, WindowData& window)
     activate(window);
     if (!stillAlive(handle, &window))
         return;
+    // Painted whole once shown: the window system needs to expose nothing.
     window.visible = true;
-    windowSystem().showWindow(*window.backend);
     invalidate(window, nullptr, true);
+    windowSystem().showWindow(*window.backend);
     if (!sendAndLive(handle, window, WM_NCPAINT, 1, 0))
         return;
     if (window.erasePending) {
