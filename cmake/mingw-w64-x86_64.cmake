@@ -1,24 +1,6 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64
+# (g++-mingw-w64-x86-64-posix).
 #   cmake --preset windows     (CMakePresets.json)
-# The posix-threads variant of the compiler: GCC 12's win32 variant has no
-# std::mutex, which GoogleTest needs.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(TALO_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TALO_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TALO_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${TALO_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TALO_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Every .exe runs on a bare Windows (or Wine prefix): the GCC runtime, the C++
-# library and winpthread are linked in instead of shipped as DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# How the tests run under Wine is the project's (cmake/TaloWineRunner.cmake),
-# not this file's, which CMake reads again for every try-compile.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

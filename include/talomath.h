@@ -10,10 +10,19 @@
 #pragma once
 
 #include <cassert>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+// The same bits need every operation rounded to its own type where it is
+// written: x87 code (32-bit x86's default for GCC and Clang) keeps excess
+// precision between operations and spills.
+#if FLT_EVAL_METHOD != 0
+#error \
+    "talomath.h needs float arithmetic evaluated as float (FLT_EVAL_METHOD 0): on 32-bit x86 compile with -msse2 -mfpmath=sse (MSVC: /arch:SSE2, its default, without /fp:fast)"
+#endif
 
 // Single-precision forms of the scalar functions: the double-precision
 // function of the widened argument, rounded to float. The float overloads of

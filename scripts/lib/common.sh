@@ -50,6 +50,15 @@ WINDOWS_PACKAGES=(
   libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxxf86vm1 libxfixes3
   fonts-wine
 )
+# The 32-bit Windows build: its compiler and 32-bit Wine, whose X driver and
+# OpenGL load these 32-bit libraries (Wine only recommends them). Debian's
+# i386 architecture must be enabled first (enable_i386).
+WINDOWS32_PACKAGES=(
+  g++-mingw-w64-i686-posix wine32:i386
+  libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386
+  libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386 libxcomposite1:i386 libxinerama1:i386
+  libxxf86vm1:i386 libxfixes3:i386
+)
 
 # The web build, its tests under Node and in a headless Chromium, whose
 # driver comes from npm (scripts/lib/web.sh); Xvfb, from the build's list,
@@ -62,6 +71,19 @@ WEB_PAGE_PACKAGES=(cmake make emscripten googletest nodejs python3)
 # brings them; named here so a missing one is installed) and valgrind.
 SANITIZE_PACKAGES=(libasan8 libubsan1)
 VALGRIND_PACKAGES=(valgrind)
+
+# Adds Debian's i386 architecture unless it is there, so that the next
+# install_missing updates the package lists with it.
+enable_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || die "needs root or sudo to add the i386 architecture"
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" dpkg --add-architecture i386 || die "dpkg --add-architecture i386 failed"
+  APT_UPDATED=0
+}
 
 # apt-get install for the packages that are not installed yet, after one
 # apt-get update per script however often it is called. Both wait up to five

@@ -54,11 +54,14 @@ TEST(PerspectiveDeathTest, AssertsOnAZeroAspectAndEqualPlanes)
         {0, 0.1f, 100, "aspect != float\\(0\\)"},
         {1, 5, 5, "zFar != zNear"},
     };
+    // The case is named in the failure, not by a scoped trace: that starts a
+    // thread in the child, whose death then loses its message under 32-bit Wine.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expression);
         float matrix[16] = {};
-        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression);
-        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "kivo10_frame\\.cpp");
+        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), c.expression)
+            << c.expression;
+        EXPECT_DEATH_IF_SUPPORTED(Kivo10::perspective(45, c.aspect, c.zNear, c.zFar, matrix), "kivo10_frame\\.cpp")
+            << c.expression;
     }
 }
 

@@ -22,7 +22,7 @@ TEST(DemoProgram, ExitsZeroWhenItsWindowIsClosed)
     const std::string id = findShellWindow(program.pid());
     ASSERT_FALSE(id.empty()) << program.errors();
     xwin({"close", id});
-    const std::optional<int> status = program.wait(5);
+    const std::optional<int> status = program.wait(hangLimitSeconds);
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << program.errors();
     EXPECT_EQ(program.errors(), "");
@@ -42,11 +42,10 @@ TEST(DemoProgram, ExitsZeroWhenAnotherClientDestroysItsWindow)
         const std::string id = findShellWindow(program.pid());
         ASSERT_FALSE(id.empty()) << program.errors();
         const std::string frame = folder + "/frame-000000.png";
-        for (int tries = 0; tries < 1000 && access(frame.c_str(), F_OK) != 0; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(access(frame.c_str(), F_OK), 0) << "no frame drawn within 10 s";
+        ASSERT_TRUE(waitUntil([&] { return access(frame.c_str(), F_OK) == 0; }, hangLimitSeconds))
+            << "no frame drawn within " << hangLimitSeconds << " s";
         xwin({"destroy", glChild ? xwin({"child", id}) : id});
-        const std::optional<int> status = program.wait(5);
+        const std::optional<int> status = program.wait(hangLimitSeconds);
         ASSERT_TRUE(status.has_value()) << "still running after its window was destroyed";
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(program.errors(), "");
@@ -88,6 +87,12 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
          {"WINPORT_BACKEND=bogus"},
          1,
          "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) + ", not \"bogus\"\n"},
+        // The setting is shown with its newline escaped: it forges no line.
+        {"a backend with a line of its own",
+         {"WINPORT_BACKEND=x11\nwinport: forged line"},
+         1,
+         "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) +
+             ", not \"x11\\nwinport: forged line\"\n"},
         {"an X server without GLX",
          {"WAYLAND_DISPLAY", "DISPLAY=" + withoutGlx.display()},
          2,
@@ -101,7 +106,7 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Finished run = runToEnd({TALO_DEMO}, c.environment, 20);
+        const Finished run = runToEnd({TALO_DEMO}, c.environment, hangLimitSeconds);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.errors.rfind(c.line, 0), 0u) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

@@ -179,14 +179,15 @@ TEST(VertexSkinningDeathTest, AssertsOnSlotsItCannotSkin)
         {"three slots", {0, 1}, 3, "boneCount <= 2"},
         {"a counted slot naming bone 2", {0, 2}, 2, "boneIndex\\[j\\] == 1"},
     };
+    // The case is named in the failure, not by a scoped trace: that starts a
+    // thread in the child, whose death then loses its message under 32-bit Wine.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         QuadVertex table[quadVertexCount];
         std::memcpy(table, quadVertices, sizeof table);
         table[5].boneIndex[0] = c.boneIndex[0];
         table[5].boneIndex[1] = c.boneIndex[1];
         table[5].boneCount = c.boneCount;
-        EXPECT_DEATH_IF_SUPPORTED(static_cast<void>(VertexSkinning(table)), c.expression);
+        EXPECT_DEATH_IF_SUPPORTED(static_cast<void>(VertexSkinning(table)), c.expression) << c.name;
     }
 }
 

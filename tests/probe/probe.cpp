@@ -324,6 +324,7 @@ void probeLiveWindow(const Objects& o)
     probe("ShowWindow-hide-hidden", [&] { return ShowWindow(shown, SW_HIDE); });
     DestroyWindow(shown);
 
+    // Sign-extended, so that -1 reads the same at either pointer width.
     const auto get = [&](const std::string& name, int index) {
         probe("GetWindowLongPtrW-" + name,
               [&] { return hex(static_cast<unsigned long long>(GetWindowLongPtrW(w, index))); });
@@ -336,12 +337,19 @@ void probeLiveWindow(const Objects& o)
           [&] { return GetWindowLongPtrW(w, GWLP_HINSTANCE) == reinterpret_cast<LONG_PTR>(o.instance); });
     probe("GetWindowLongPtrW-proc-is-class-proc",
           [&] { return GetWindowLongPtrW(w, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(probeProc); });
-    for (int index : {0, 4, extraBytes - 8, extraBytes - 7, extraBytes, -1, -22, INT_MIN, INT_MAX})
+    for (int index : {0, 4, extraBytes - 8, extraBytes, -1, -22, INT_MIN, INT_MAX})
         get(std::to_string(index), index);
-    probe("SetWindowLongPtrW-0",
-          [&] { return hex(static_cast<unsigned long long>(SetWindowLongPtrW(w, 0, 0x1122334455667788))); });
-    get("0-after-set", 0);
-    get("4-after-set", 4);
+    // The questions that depend on the pointer's width, asked by it so that
+    // 32-bit and 64-bit builds answer alike: a value whose bytes all differ
+    // fills the slot at 0, and a read half a slot on sees its upper half.
+    constexpr int slot = sizeof(LONG_PTR);
+    get("one-past-the-last-slot", extraBytes - slot + 1);
+    const ULONG_PTR pattern = static_cast<ULONG_PTR>(0x1122334455667788ull >> (64 - 8 * slot));
+    probe("SetWindowLongPtrW-0", [&] { return SetWindowLongPtrW(w, 0, static_cast<LONG_PTR>(pattern)); });
+    probe("GetWindowLongPtrW-0-after-set-is-the-value",
+          [&] { return static_cast<ULONG_PTR>(GetWindowLongPtrW(w, 0)) == pattern; });
+    probe("GetWindowLongPtrW-half-a-slot-on-is-its-upper-half",
+          [&] { return static_cast<ULONG_PTR>(GetWindowLongPtrW(w, slot / 2)) == pattern >> (4 * slot); });
     probe("SetWindowLongPtrW-8", [&] { return SetWindowLongPtrW(w, extraBytes - 8, -1); });
     get("8-after-set", extraBytes - 8);
     probe("SetWindowLongPtrW-16", [&] { return SetWindowLongPtrW(w, extraBytes, 1); });
@@ -376,11 +384,10 @@ void probeLiveWindow(const Objects& o)
     for (const StyleChange& change : changes) {
         const HWND styled = makeWindow(o.instance);
         styleMessages = 0;
-        probe(std::string("SetWindowLongPtrW-") + change.name, [&] {
-            return hex(static_cast<unsigned long long>(SetWindowLongPtrW(styled, change.index, change.value)));
-        });
+        probe(std::string("SetWindowLongPtrW-") + change.name,
+              [&] { return hex(static_cast<DWORD>(SetWindowLongPtrW(styled, change.index, change.value))); });
         probe(std::string("SetWindowLongPtrW-") + change.name + "-after", [&] {
-            return hex(static_cast<unsigned long long>(GetWindowLongPtrW(styled, change.index))) + "/" +
+            return hex(static_cast<DWORD>(GetWindowLongPtrW(styled, change.index))) + "/" +
                    std::to_string(styleMessages);
         });
         DestroyWindow(styled);
@@ -404,8 +411,9 @@ void probeLiveWindow(const Objects& o)
     for (const Styles& s : styles) {
         const HWND styled = makeWindow(o.instance, s.style, s.exStyle);
         probe(std::string("styles-") + s.name, [&] {
-            return hex(static_cast<unsigned long long>(GetWindowLongPtrW(styled, GWL_STYLE))) + "/" +
-                   hex(static_cast<unsigned long long>(GetWindowLongPtrW(styled, GWL_EXSTYLE)));
+            // Styles are DWORDs, which a 32-bit LONG_PTR holds signed.
+            return hex(static_cast<DWORD>(GetWindowLongPtrW(styled, GWL_STYLE))) + "/" +
+                   hex(static_cast<DWORD>(GetWindowLongPtrW(styled, GWL_EXSTYLE)));
         });
         DestroyWindow(styled);
     }

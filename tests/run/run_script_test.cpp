@@ -107,10 +107,12 @@ TEST(RunScript, WithADisplayShowsTheWindowUntilItIsClosed)
     // Its children alone get the display: the process's own outlives the server.
     const std::string display = "DISPLAY=" + desktop.display();
     Process run({TALO_RUN_SCRIPT}, {display, buildFolder});
-    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout", "10"}, {display});
+    const std::string id = xwin({"find", "--title", shellWindowTitle, "--viewable", "--timeout",
+                                 std::to_string(hangLimitSeconds)},
+                                {display});
     ASSERT_FALSE(id.empty()) << run.errors();
     xwin({"close", id}, {display});
-    const std::optional<int> status = run.wait(10);
+    const std::optional<int> status = run.wait(hangLimitSeconds);
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << run.errors();
 }

@@ -39,16 +39,24 @@ std::string contents(const std::string& path)
     return text.str();
 }
 
-// Nothing installed, running as root: every package is missing and apt-get
-// is called without sudo; it only writes down its arguments.
+// A new folder of stand-ins for the package tools, to put first on the PATH:
+// nothing is installed and the script runs as root. The tests add what the
+// case needs, which writes down its calls in the folder's file calls.
+void makePackageTools(const std::string& tools)
+{
+    std::filesystem::remove_all(tools);
+    std::filesystem::create_directories(tools);
+    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/dpkg-query", "exit 1"));
+    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/id", "echo 0"));
+}
+
+// Every package is missing and apt-get is called without sudo; it only
+// writes down its arguments.
 TEST(ScriptLibrary, InstallMissingWaitsForThePackageLockAndUpdatesOnce)
 {
     const std::string tools = tempPath("apt-tools");
-    std::filesystem::remove_all(tools);
-    std::filesystem::create_directories(tools);
+    ASSERT_NO_FATAL_FAILURE(makePackageTools(tools));
     const std::string calls = tools + "/calls";
-    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/dpkg-query", "exit 1"));
-    ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/id", "echo 0"));
     ASSERT_NO_FATAL_FAILURE(writeProgram(tools + "/apt-get", "echo \"$*\" >>\"" + calls + "\""));
 
     const Finished run = runToEnd({"/bin/bash", "-c",
@@ -60,6 +68,44 @@ TEST(ScriptLibrary, InstallMissingWaitsForThePackageLockAndUpdatesOnce)
                                "-o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends one two\n"
                                "-o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends three\n");
     std::filesystem::remove_all(tools);
+}
+
+// The 32-bit Windows tree's packages on a fresh machine: the i386
+// architecture is added, and the package lists are fetched again to have it;
+// where it is there already, neither happens.
+TEST(ScriptLibrary, EnableI386AddsTheArchitectureOnceAndUpdatesAgain)
+{
+    struct Case {
+        const char* name;
+        const char* foreign;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"fresh machine", "", "update -qq\ninstall one\ndpkg --add-architecture i386\nupdate -qq\ninstall two:i386\n"},
+        {"i386 already there", "i386", "update -qq\ninstall one\ninstall two:i386\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tools = tempPath("i386-tools");
+        ASSERT_NO_FATAL_FAILURE(makePackageTools(tools));
+        const std::string calls = tools + "/calls";
+        ASSERT_NO_FATAL_FAILURE(
+            writeProgram(tools + "/dpkg", std::string("case $1 in --print-foreign-architectures) echo '") + c.foreign +
+                                              "' ;; *) echo \"dpkg $*\" >>\"" + calls + "\" ;; esac"));
+        // Writes down an update, or an install by its last package.
+        ASSERT_NO_FATAL_FAILURE(
+            writeProgram(tools + "/apt-get",
+                         "shift 2; for last; do :; done\n"
+                         "if [ \"$1\" = update ]; then echo \"$*\"; else echo \"install $last\"; fi >>\"" +
+                             calls + "\""));
+        const Finished run = runToEnd(
+            {"/bin/bash", "-c",
+             "set -euo pipefail; source \"$0\"; install_missing one; enable_i386; install_missing two:i386", common},
+            {"PATH=" + tools + ":" + std::getenv("PATH")}, 30);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(contents(calls), c.calls);
+        std::filesystem::remove_all(tools);
+    }
 }
 
 // The caller's EXIT trap still runs once start_xvfb has set its own, and

@@ -40,7 +40,7 @@ TEST(PlainShellProgram, ShowsItsClearColourAndExitsZeroWhenClosed)
         for (int waited = 0; waited < 2000 && access(picture.c_str(), R_OK) != 0; ++waited)
             usleep(10000);
         xwin({"close", id});
-        const std::optional<int> status = program.wait(10);
+        const std::optional<int> status = program.wait(hangLimitSeconds);
         ASSERT_TRUE(status.has_value()) << "still running 10 s after the close";
         EXPECT_EQ(*status, 0) << program.errors();
 

@@ -1,5 +1,7 @@
-// The heap counter of the tests in the sanitizer build: ASan's allocator owns
-// malloc, and a second one in its place would hand ASan blocks it never made.
+// The heap counter of the tests in the sanitizer builds: ASan's and
+// ThreadSanitizer's allocators own malloc, and a second one in their place
+// would hand them blocks they never made (ThreadSanitizer's build crashed as
+// it listed the tests).
 // So nothing is counted, and every test of a binary that links the counter is
 // skipped as it starts; the plain build runs them.
 #include "heap_counter.h"
@@ -11,8 +13,8 @@ namespace {
 class SkipEveryTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        GTEST_SKIP() << "counting heap allocations replaces malloc, which ASan's allocator owns in "
-                        "this sanitizer build; the plain build runs this test";
+        GTEST_SKIP() << "counting heap allocations replaces malloc, which the sanitizer's allocator owns in "
+                        "this build; the plain build runs this test";
     }
 };
 const bool skipping = (::testing::UnitTest::GetInstance()->listeners().Append(new SkipEveryTest), true);

@@ -10,6 +10,11 @@
 
 namespace talo::test {
 
+// Seconds a test waits for what only a hang keeps from coming (a window, a
+// program's end, a server's answer): a bound for hangs, generous for a
+// loaded or small machine, never for speed.
+constexpr int hangLimitSeconds = 60;
+
 // A program started in the background, its stdout and stderr going to files.
 // The destructor kills it if it is still running.
 // Polls done() every 10 ms until it holds; false after `seconds` without.

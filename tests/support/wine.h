@@ -23,4 +23,13 @@ inline std::vector<std::string> underWine(const std::string& program)
     return {tree + "/wine-run", tree + "/" + program};
 }
 
+// xwin find's options naming the window of a program run so: its file name,
+// which Wine gives the window's class (WM_CLASS), and not the pid, since the
+// process started need not be the program's (a Wine loader of the other
+// pointer width starts it as another one).
+inline std::vector<std::string> wineWindowOwner(const std::string& program)
+{
+    return {"--class", program.substr(program.rfind('/') + 1)};
+}
+
 }  // namespace talo::test

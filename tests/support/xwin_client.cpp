@@ -15,7 +15,8 @@ std::vector<std::string> xwinCommand(const std::vector<std::string>& arguments)
 
 std::string xwin(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
-    Finished run = runToEnd(xwinCommand(arguments), environment, 20);
+    // Beyond the --timeout of its own waits.
+    Finished run = runToEnd(xwinCommand(arguments), environment, hangLimitSeconds + 30);
     if (run.status != 0) {
         ADD_FAILURE() << "xwin " << arguments[0] << " failed: " << run.errors;
         return "";
@@ -25,9 +26,14 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
     return run.output;
 }
 
-std::string findShellWindow(pid_t pid)
+std::string findShellWindow(pid_t pid) { return findShellWindow({"--pid", std::to_string(pid)}); }
+
+std::string findShellWindow(const std::vector<std::string>& owner)
 {
-    return xwin({"find", "--title", shellWindowTitle, "--pid", std::to_string(pid), "--timeout", "10", "--viewable"});
+    std::vector<std::string> arguments{"find", "--title", shellWindowTitle, "--timeout",
+                                        std::to_string(hangLimitSeconds), "--viewable"};
+    arguments.insert(arguments.end(), owner.begin(), owner.end());
+    return xwin(arguments);
 }
 
 }  // namespace talo::test

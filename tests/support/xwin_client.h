@@ -22,5 +22,8 @@ std::string xwin(const std::vector<std::string>& arguments, const std::vector<st
 // The id of the shell's window that process pid opened, waiting until it is
 // mapped; empty (and a test failure) when it is not.
 std::string findShellWindow(pid_t pid);
+// The same for the window that xwin find's options owner name, such as
+// {"--class", "talo_demo.exe"}.
+std::string findShellWindow(const std::vector<std::string>& owner);
 
 }  // namespace talo::test

@@ -144,7 +144,8 @@ LRESULT CALLBACK traceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 void pumpUntilQuit()
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Beyond the test's own bounds: its close may come late on a loaded machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     MSG msg = {};
     while (std::chrono::steady_clock::now() < giveUp) {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

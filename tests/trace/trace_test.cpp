@@ -67,12 +67,14 @@ void parseLine(const std::string& line, Trace& trace)
 }
 
 // How long one run may take, from its start to its end: many times what
-// Wine's first start in a prefix takes, and both runs within ctest's timeout.
-constexpr std::chrono::seconds runLimit(20);
+// Wine's first start in a prefix takes on a loaded machine, and both runs
+// within ctest's timeout.
+constexpr std::chrono::seconds runLimit(2 * talo::test::hangLimitSeconds);
 
-// Runs the program on the display given, closes its window as a window
+// Runs the program on the display given, closes its window (the one xwin
+// find's options owner name, or else the started process's) as a window
 // manager would once it says it waits for that, and reads what it printed.
-Trace runTrace(const std::vector<std::string>& command, const std::string& display)
+Trace runTrace(const std::vector<std::string>& command, const std::string& display, std::vector<std::string> owner = {})
 {
     Trace trace;
     talo::test::Process program(command, {"DISPLAY=" + display});
@@ -84,9 +86,13 @@ Trace runTrace(const std::vector<std::string>& command, const std::string& displ
             return trace;
         }
     }
-    const std::string window = talo::test::xwin({"find", "--title", "TALOTrace", "--pid", std::to_string(program.pid()),
-                                                 "--timeout", "5"},
-                                                {"DISPLAY=" + display});
+    if (owner.empty()) {
+        owner = {"--pid", std::to_string(program.pid())};
+    }
+    std::vector<std::string> find{"find", "--title", "TALOTrace", "--timeout",
+                                  std::to_string(talo::test::hangLimitSeconds)};
+    find.insert(find.end(), owner.begin(), owner.end());
+    const std::string window = talo::test::xwin(find, {"DISPLAY=" + display});
     if (!window.empty()) {
         talo::test::xwin({"close", window}, {"DISPLAY=" + display});
     }
@@ -143,7 +149,8 @@ TEST(TraceConformance, LayerMatchesWineMessageForMessageAndCallForCall)
     const talo::test::XServer server({});
     ASSERT_FALSE(server.display().empty());
     const Trace layer = runTrace({TALO_TRACE}, server.display());
-    const Trace wine = runTrace(talo::test::underWine("tests/trace/talo_trace.exe"), server.display());
+    const std::string program = "tests/trace/talo_trace.exe";
+    const Trace wine = runTrace(talo::test::underWine(program), server.display(), talo::test::wineWindowOwner(program));
     EXPECT_EQ(joined(layer.problems), "");
     EXPECT_EQ(joined(wine.problems), "");
 

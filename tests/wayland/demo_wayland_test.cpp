@@ -1,7 +1,8 @@
 // The demo through the layer's Wayland backend on a weston of each test's
 // own: its captured frames and the compositor's picture of its window, the
-// frame libdecor draws, resizing and closing it as a user would, and the
-// compositor going away or not being there.
+// frame libdecor draws (or the line saying there is none), resizing and
+// closing it as a user would, and the compositor going away or not being
+// there.
 #include "picture_checks.h"
 #include "process.h"
 #include "temp_files.h"
@@ -179,6 +180,31 @@ TEST(DemoOnWayland, TheCompositorShowsTheSceneUnderATitleBarAndResizesAndClosesI
     EXPECT_EQ(demo.errors(), "");
 }
 
+// Where libdecor has no plugin it would draw no frame: the window has none,
+// the layer's one line says so, and libdecor's own lines never come.
+TEST(DemoOnWayland, SaysInOneLineThatTheWindowHasNoTitleBarWhereLibdecorHasNoPlugin)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    const std::string empty = tempPath("no-plugins");
+    mkdir(empty.c_str(), 0755);
+    for (const std::string& folder : {empty, empty + "/missing"}) {
+        SCOPED_TRACE(folder);
+        Process demo({TALO_DEMO}, onWeston(weston, {"LIBDECOR_PLUGIN_DIR=" + folder}));
+        std::optional<Placement> shown;
+        ASSERT_TRUE(waitFor([&] { return (shown = weston.query()).has_value(); })) << demo.errors();
+        EXPECT_EQ(shown->height, clientSize().height) << "a title bar above the client area";
+        EXPECT_EQ(weston.command("close"), "ok");
+        const std::optional<int> status = demo.wait(waitSeconds);
+        ASSERT_TRUE(status) << "the program did not end when closed";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(demo.errors(), "winport: Wayland compositor " + weston.socket() +
+                                     " draws no window frames and libdecor has no plugin in " + folder +
+                                     ": windows have no title bar\n");
+    }
+    rmdir(empty.c_str());
+}
+
 TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
 {
     Weston weston({1024, 768, true});
@@ -231,7 +257,8 @@ TEST(DemoOnWayland, TakesWaylandFirstAndX11WhenTold)
             EXPECT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
         }
         const Finished found = runToEnd(xwinCommand({"find", "--title", "TALOWinApp", "--pid",
-                                                     std::to_string(demo.pid()), "--timeout", *backend ? "10" : "1"}),
+                                                     std::to_string(demo.pid()), "--timeout",
+                                                     *backend ? std::to_string(hangLimitSeconds) : "1"}),
                                         {"DISPLAY=" + xDisplay}, waitSeconds);
         EXPECT_EQ(found.status == 0, *backend != 0) << "an X window on XWayland: " << found.output;
     }

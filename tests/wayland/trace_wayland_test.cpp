@@ -18,7 +18,7 @@
 namespace talo::test {
 namespace {
 
-constexpr double waitSeconds = 20;
+constexpr double waitSeconds = hangLimitSeconds;
 
 // Runs the trace, closing its window with `close` once it waits for that;
 // its output, with any failure to end added.
@@ -45,7 +45,7 @@ TEST(TraceOnWayland, MatchesTheX11TraceLineForLine)
     ASSERT_TRUE(weston.running());
 
     const std::string onX11 = traced({"WINPORT_BACKEND=x11", "WAYLAND_DISPLAY", "DISPLAY=" + server.display()}, [&] {
-        const std::string window = xwin({"find", "--title", "TALOTrace", "--timeout", "5"},
+        const std::string window = xwin({"find", "--title", "TALOTrace", "--timeout", std::to_string(hangLimitSeconds)},
                                         {"DISPLAY=" + server.display()});
         if (!window.empty())
             xwin({"close", window}, {"DISPLAY=" + server.display()});

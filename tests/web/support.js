@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-// ctest stops a test after TALO_TEST_TIMEOUT (60 s); every test ends well
+// ctest stops a test after TALO_TEST_TIMEOUT (300 s); every test ends well
 // before, saying what it waited for.
 const TEST_DEADLINE_MS = 50000;
 

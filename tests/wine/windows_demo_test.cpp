@@ -40,7 +40,7 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
         GTEST_SKIP() << "TALO_WINDOWS_BUILD names no Windows build tree (scripts/test sets it)";
     }
     Process program(underWine("demo/talo_demo.exe"));
-    const std::string id = findShellWindow(program.pid());
+    const std::string id = findShellWindow(wineWindowOwner("demo/talo_demo.exe"));
     ASSERT_FALSE(id.empty()) << program.errors();
     EXPECT_EQ(xwin({"size", id}), std::to_string(wineClientWidth) + " " + std::to_string(wineClientHeight));
 
@@ -49,12 +49,14 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
     // must be one of the demo's frames, checked for the window's client size.
     image::Image image;
     const std::string picture = tempPath("wine-demo.png");
-    for (int attempt = 0; attempt < 50 && !sameColour(image, 10, 10, background, 1); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        xwin({"capture", id, picture});
-        std::string error;
-        EXPECT_TRUE(image::readPng(picture, image, &error)) << error;
-    }
+    waitUntil(
+        [&] {
+            xwin({"capture", id, picture});
+            std::string error;
+            EXPECT_TRUE(image::readPng(picture, image, &error)) << error;
+            return sameColour(image, 10, 10, background, 1);
+        },
+        hangLimitSeconds);
     std::remove(picture.c_str());
     EXPECT_EQ(image.width, wineClientWidth);
     EXPECT_EQ(image.height, wineClientHeight);
@@ -73,7 +75,7 @@ TEST(WindowsDemo, ShowsThePictureAndExitsZeroWhenClosed)
     }
 
     xwin({"close", id});
-    const std::optional<int> status = program.wait(10);
+    const std::optional<int> status = program.wait(hangLimitSeconds);
     ASSERT_TRUE(status.has_value()) << "still running after the close";
     EXPECT_EQ(*status, 0) << program.errors();
 }

@@ -46,6 +46,9 @@ TEST(CaptureSettings, RefusesBadSettingsWithOneLineBeforeAnyWindow)
          "TALO_CAPTURE_STEP" + number + "1 to 9223372036854775807, not \"2x\""},
         {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_COUNT=0"},
          "TALO_CAPTURE_COUNT" + number + "1 to 9223372036854775807, not \"0\""},
+        // Shown with its newline escaped: it forges no line.
+        {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_COUNT=1\nwinport: forged line"},
+         "TALO_CAPTURE_COUNT" + number + "1 to 9223372036854775807, not \"1\\nwinport: forged line\""},
         {{"TALO_CAPTURE_DIR=" + dir, "TALO_CAPTURE_COUNT=99999999999999999999"},
          "TALO_CAPTURE_COUNT" + number + "1 to 9223372036854775807, not \"99999999999999999999\""},
         // The last frame number fits, the one after it, where the count ends, does not.

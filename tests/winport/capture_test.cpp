@@ -43,6 +43,12 @@ void expectProbeFrame(const talo::image::Image& image, int frame)
     EXPECT_EQ(bottom, (std::vector<std::uint8_t>{0, 255, 0, 255}));
 }
 
+// Whether `file` came before a hang's bound.
+bool waitForFile(const fs::path& file)
+{
+    return talo::test::waitUntil([&] { return fs::exists(file); }, talo::test::hangLimitSeconds);
+}
+
 class FrameCapture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X server"; }
@@ -126,10 +132,12 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
          {},
          nullptr,
          [](const fs::path& folder) {
-             for (int waited = 0; waited < 1000 && !fs::exists(folder / "frame-000001.png"); ++waited)
-                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-             ASSERT_TRUE(fs::exists(folder / "frame-000001.png")) << "frame 1 never came";
-             fs::rename(folder, folder.string() + "-gone");
+             ASSERT_TRUE(waitForFile(folder / "frame-000001.png")) << "frame 1 never came";
+             // Frames keep coming while it is emptied: again until it is gone.
+             std::error_code error;
+             for (int tried = 0; tried < 1000 && fs::exists(folder); ++tried)
+                 fs::remove_all(folder, error);
+             ASSERT_FALSE(fs::exists(folder)) << error.message();
          },
          ": No such file or directory",
          std::nullopt},
@@ -143,8 +151,9 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
                       {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=1000000"});
         if (c.during)
             c.during(folder.path);
-        const std::optional<int> status = probe.wait(10);
-        ASSERT_TRUE(status.has_value()) << "still running 10 s after its frame failed";
+        const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+        ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds
+                                        << " s after its frame failed";
         EXPECT_EQ(*status, 1);
         EXPECT_EQ(probe.output(), "");
         const std::string errors = probe.errors();
@@ -156,8 +165,44 @@ TEST_F(FrameCapture, EndsAtOnceWhenAFrameCannotBeWritten)
         if (c.files) {
             EXPECT_EQ(filesIn(folder.path), *c.files);
         }
-        fs::remove_all(folder.path.string() + "-gone");
     }
+}
+
+// The folder is the one named when the program started: renamed, with a link
+// to another folder put under its name, it still gets every frame whole, and
+// the link's folder none.
+TEST_F(FrameCapture, KeepsWritingIntoTheFolderWhateverTakesItsName)
+{
+    const CaptureFolder folder("capture");
+    const CaptureFolder moved("capture-moved");
+    const CaptureFolder elsewhere("capture-victim");
+    fs::remove(moved.path);
+    constexpr int frames = 100;
+    Process probe({TALO_CAPTURE_PROBE, "1000000"},
+                  {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=" + std::to_string(frames),
+                   "TALO_CAPTURE_EXIT=1"});
+    ASSERT_TRUE(waitForFile(folder.path / "frame-000001.png")) << "frame 1 never came";
+    fs::rename(folder.path, moved.path);
+    fs::create_directory_symlink(elsewhere.path, folder.path);
+    const bool exchangedInTime = !fs::exists(moved.path / "frame-000099.png");
+
+    const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds << " s after it started";
+    EXPECT_EQ(*status, 0) << probe.errors();
+    EXPECT_EQ(probe.errors(), "");
+    EXPECT_TRUE(exchangedInTime) << "the frames were all written before the folder was exchanged";
+    EXPECT_EQ(filesIn(elsewhere.path), std::set<std::string>{});
+    std::set<std::string> expected;
+    for (int frame = 0; frame < frames; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+        expected.insert(name);
+    }
+    EXPECT_EQ(filesIn(moved.path), expected);
+    talo::image::Image image;
+    std::string error;
+    ASSERT_TRUE(talo::image::readPng((moved.path / "frame-000099.png").string(), image, &error)) << error;
+    expectProbeFrame(image, 99);
 }
 
 std::string contentOf(const fs::path& file)
@@ -169,7 +214,8 @@ std::string contentOf(const fs::path& file)
 // Files planted where a frame goes: a link under the frame's temporary or
 // own name must not lead the picture into the file it names, and nothing
 // planted may stop the capture. Each frame ends up a file of its own with the
-// permissions a plain create gives under the umask.
+// permissions a plain create gives under the umask, which the layer learns
+// without setting it (the probe tells when it is set).
 TEST_F(FrameCapture, WritesNoFileItFindsAndGivesFramesTheUmasksPermissions)
 {
     struct Case {
@@ -237,12 +283,12 @@ TEST_F(FrameCapture, WritesTheFramesDrawnWhileIconic)
     // From frame 5 on, drawn iconic.
     Process probe({TALO_CAPTURE_PROBE, "20", "5"},
                   {"TALO_CAPTURE_DIR=" + folder.path.string(), "TALO_CAPTURE_COUNT=20", "TALO_CAPTURE_EXIT=1"});
-    const std::string id = talo::test::xwin(
-        {"find", "--title", "capture probe", "--pid", std::to_string(probe.pid()), "--timeout", "10", "--viewable"});
+    const std::string id = talo::test::xwin({"find", "--title", "capture probe", "--pid", std::to_string(probe.pid()),
+                                             "--timeout", std::to_string(talo::test::hangLimitSeconds), "--viewable"});
     ASSERT_FALSE(id.empty());
     talo::test::xwin({"iconify", id});
-    const std::optional<int> status = probe.wait(20);
-    ASSERT_TRUE(status.has_value()) << "still running 20 s after it was iconified";
+    const std::optional<int> status = probe.wait(talo::test::hangLimitSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running " << talo::test::hangLimitSeconds << " s after it was iconified";
     EXPECT_EQ(*status, 0) << probe.output();
     EXPECT_EQ(probe.output(), "20\n");
     EXPECT_EQ(probe.errors(), "");

@@ -5,6 +5,7 @@
 #include "window_size.h"
 #include "window_system_driver.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ TEST_F(Winport, FramesAreThoseOfWindows10At96Dpi)
         EXPECT_EQ(rect.top, c.frame.top);
         EXPECT_EQ(rect.right, c.frame.right);
         EXPECT_EQ(rect.bottom, c.frame.bottom);
+        // At the ends of LONG the frame stops there, with no wrap round.
+        RECT widest = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+        ASSERT_TRUE(AdjustWindowRectEx(&widest, c.style, c.menu, 0));
+        EXPECT_EQ(widest.left, INT_MIN);
+        EXPECT_EQ(widest.top, INT_MIN);
+        EXPECT_EQ(widest.right, INT_MAX);
+        EXPECT_EQ(widest.bottom, INT_MAX);
     }
 
     // The client area is what that frame leaves of the window.

@@ -161,7 +161,7 @@ std::string Winport::xId()
 {
     const std::wstring wide = title();
     return xwin({"find", "--title", std::string(wide.begin(), wide.end()), "--pid", std::to_string(getpid()),
-                 "--timeout", "10"});
+                 "--timeout", std::to_string(hangLimitSeconds)});
 }
 
 }  // namespace talo::test

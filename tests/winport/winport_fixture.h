@@ -6,6 +6,7 @@
 // GoogleTest first: Xlib's macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "process.h"
 #include "test_window.h"
 
 #include <windows.h>
@@ -19,7 +20,7 @@
 namespace talo::test {
 
 // How long a test waits for the server or the test client before it fails.
-constexpr auto waitLimit = std::chrono::seconds(10);
+constexpr auto waitLimit = std::chrono::seconds(hangLimitSeconds);
 
 // Polls ready() until it holds, failing after waitLimit with what it waited for.
 ::testing::AssertionResult waitFor(const std::string& what, const std::function<bool()>& ready);

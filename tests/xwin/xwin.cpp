@@ -21,9 +21,10 @@
 namespace {
 
 const char usage[] = "usage: xwin COMMAND ...\n"
-                     "  find --title T [--pid P] [--timeout SECONDS] [--viewable]\n"
+                     "  find --title T [--pid P] [--class NAME] [--timeout SECONDS] [--viewable]\n"
                      "                       waits (default 10 s) for a window titled T (WM_NAME or\n"
-                     "                       _NET_WM_NAME), of process P (_NET_WM_PID) when given, and\n"
+                     "                       _NET_WM_NAME), of process P (_NET_WM_PID) and of the\n"
+                     "                       program NAME (WM_CLASS's instance name) when given, and\n"
                      "                       mapped when --viewable; prints its id in hex\n"
                      "  close ID             sends WM_DELETE_WINDOW\n"
                      "  destroy ID           destroys the window, as another client may\n"
@@ -242,8 +243,24 @@ struct FindQuery {
     std::string title;
     bool anyPid = true;
     unsigned long pid = 0;
+    std::string instance;  // empty: any
     bool viewable = false;
 };
+
+// The instance name of WM_CLASS, which names the program; Wine gives it the
+// program's file name.
+std::string instanceName(Connection& x, Window window)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(x.display, window, &hint))
+        return "";
+    std::string name = hint.res_name ? hint.res_name : "";
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return name;
+}
 
 bool matches(Connection& x, Window window, const FindQuery& query)
 {
@@ -253,6 +270,8 @@ bool matches(Connection& x, Window window, const FindQuery& query)
             return false;
     }
     if (x.utf8Property(window, x._NET_WM_NAME) != query.title && x.wmName(window) != query.title)
+        return false;
+    if (!query.instance.empty() && instanceName(x, window) != query.instance)
         return false;
     if (query.anyPid)
         return true;
@@ -299,6 +318,10 @@ int findWindow(int argc, char** argv)
             query.anyPid = false;
             if (!*value || *end)
                 badUsage(std::string("bad pid \"") + value + "\"");
+        } else if (option == "--class") {
+            query.instance = value;
+            if (query.instance.empty())
+                badUsage("--class needs a name");
         } else if (option == "--timeout") {
             timeoutSeconds = std::strtod(value, &end);
             if (!*value || *end || timeoutSeconds < 0)
@@ -326,6 +349,8 @@ int findWindow(int argc, char** argv)
     std::string what = "no window titled \"" + query.title + "\"";
     if (!query.anyPid)
         what += " of pid " + std::to_string(query.pid);
+    if (!query.instance.empty())
+        what += " of " + query.instance;
     if (query.viewable)
         what += " mapped";
     char seconds[32];

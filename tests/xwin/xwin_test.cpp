@@ -78,6 +78,9 @@ protected:
         const long pid = getpid();
         XChangeProperty(display, window, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pid), 1);
+        char instance[] = "xwin_test.exe", windowClass[] = "XwinTest";
+        XClassHint hint{instance, windowClass};
+        XSetClassHint(display, window, &hint);
         Atom deleteWindow = atom("WM_DELETE_WINDOW");
         if (options.takesDelete)
             XSetWMProtocols(display, window, &deleteWindow, 1);
@@ -134,7 +137,7 @@ protected:
     Display* display = nullptr;
 };
 
-TEST_F(Xwin, FindMatchesEitherTitlePropertyAndThePid)
+TEST_F(Xwin, FindMatchesEitherTitlePropertyThePidAndTheProgram)
 {
     struct Case {
         const char* name;
@@ -148,7 +151,8 @@ TEST_F(Xwin, FindMatchesEitherTitlePropertyAndThePid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Window window = makeWindow({c.title, c.netWmNameOnly});
-        const Finished found = runXwin({"find", "--title", c.title, "--pid", std::to_string(getpid())});
+        const Finished found = runXwin(
+            {"find", "--title", c.title, "--pid", std::to_string(getpid()), "--class", "xwin_test.exe"});
         EXPECT_EQ(found.status, 0) << found.errors;
         EXPECT_EQ(found.output, hexId(window) + "\n");
         XDestroyWindow(display, window);
@@ -165,6 +169,8 @@ TEST_F(Xwin, FindFailsWhenNothingMatchesInTime)
     };
     const Case cases[] = {
         {"other pid", {"--title", title, "--pid", std::to_string(getpid() + 1)}},
+        {"other program", {"--title", title, "--class", "other.exe"}},
+        {"the class, not the instance", {"--title", title, "--class", "XwinTest"}},
         {"title prefix", {"--title", title.substr(0, title.size() - 1)}},
         {"not mapped", {"--title", title, "--viewable"}},
     };

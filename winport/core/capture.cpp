@@ -10,8 +10,10 @@
 // only ours to read until it is renamed to frame-n.png once complete, with
 // the permissions of a plain create: a capture killed halfway leaves no
 // frame-*.png that is not a whole picture, and nothing planted in the folder
-// is written through. A frame drawn while the window is iconic is captured
-// too, at the restored size its drawable keeps.
+// is written through. The folder is the one the settings named when they were
+// read: renamed, or its name given to a link, it still gets every frame. A
+// frame drawn while the window is iconic is captured too, at the restored
+// size its drawable keeps.
 //
 // Bad settings are a failure of the environment, like a missing display, and
 // fail the same way: one line, then CreateWindowExW fails (ERROR_BAD_ENVIRONMENT),
@@ -121,10 +123,9 @@ void writeFrame(const WindowData& window, long frame)
     if (window.clientWidth <= 0 || window.clientHeight <= 0)
         failCapture(frame, "the window has no client area");
     char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+    std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
     std::string error;
-    if (!glApi().writeFrame(window.clientWidth, window.clientHeight, settings.folder + name, settings.permissions,
-                            error))
+    if (!glApi().writeFrame(window.clientWidth, window.clientHeight, name, settings.permissions, error))
         failCapture(frame, error);
 }
 

@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -722,10 +723,12 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
         return FALSE;
     }
     const FrameMetrics border = frameOf(style, menu != FALSE);
-    rect->left -= border.left;
-    rect->top -= border.top;
-    rect->right += border.right;
-    rect->bottom += border.bottom;
+    // A rectangle at the ends of LONG keeps its end rather than wrap round.
+    const auto grown = [](LONG side, LONG by) { return clamped(static_cast<long long>(side) + by, INT_MIN, INT_MAX); };
+    rect->left = grown(rect->left, -border.left);
+    rect->top = grown(rect->top, -border.top);
+    rect->right = grown(rect->right, border.right);
+    rect->bottom = grown(rect->bottom, border.bottom);
     return TRUE;
 }
 

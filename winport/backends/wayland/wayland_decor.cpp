@@ -4,10 +4,15 @@
 // Only the few calls the layer makes are declared, as libdecor 0's ABI has them.
 #include "wayland_platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 struct libdecor_configuration;
@@ -44,6 +49,39 @@ struct Decor {
     bool (*contentSize)(libdecor_configuration*, libdecor_frame*, int*, int*);
 };
 
+// Why libdecor cannot draw a frame, when it cannot.
+std::string decorMissing = "libdecor is not installed";
+
+// Where libdecor finds no plugin it draws nothing, after lines of its own:
+// then it is as good as missing. Its folder is LIBDECOR_PLUGIN_DIR, else
+// libdecor/plugins-1 beside the library; a plugin's file has ".so" in its
+// name. A default folder found elsewhere is libdecor's to look in.
+bool hasPlugin(void* library)
+{
+    const char* set = std::getenv("LIBDECOR_PLUGIN_DIR");
+    std::string folder = set ? set : "";
+    link_map* loadedAt = nullptr;
+    if (!set) {
+        if (dlinfo(library, RTLD_DI_LINKMAP, &loadedAt) != 0 || !std::strrchr(loadedAt->l_name, '/'))
+            return true;
+        folder = loadedAt->l_name;
+        folder.resize(folder.rfind('/'));
+        folder += "/libdecor/plugins-1";
+    }
+    DIR* listing = opendir(folder.c_str());
+    if (!listing && !set)
+        return true;
+    bool found = false;
+    if (listing) {
+        while (const dirent* entry = readdir(listing))
+            found = found || std::strstr(entry->d_name, ".so");
+        closedir(listing);
+    }
+    if (!found)
+        decorMissing = "libdecor has no plugin in " + folder;
+    return found;
+}
+
 // libdecor's calls, or nullptr when it is not there; loaded once a process.
 const Decor* loaded()
 {
@@ -70,7 +108,7 @@ const Decor* loaded()
         load(decor.stateNew, "libdecor_state_new");
         load(decor.stateFree, "libdecor_state_free");
         load(decor.contentSize, "libdecor_configuration_get_content_size");
-        found = all;
+        found = all && hasPlugin(library);
     });
     return found ? &decor : nullptr;
 }
@@ -109,10 +147,8 @@ bool decorate(WaylandWindow& window)
     WaylandConnection& c = *window.connection;
     const Decor* decor = loaded();
     if (!decor) {
-        reportOnce(Once::NoWindowFrame,
-                   "Wayland compositor %s draws no window frames and libdecor is not installed: windows have no "
-                   "title bar",
-                   compositorName());
+        reportOnce(Once::NoWindowFrame, "Wayland compositor %s draws no window frames and %s: windows have no title bar",
+                   compositorName(), decorMissing.c_str());
         return false;
     }
     if (!c.decor)

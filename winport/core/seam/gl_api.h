@@ -65,13 +65,14 @@ struct GlApi {
 
     // ---- Frame capture ----
 
-    // Whether captured frames can go into `folder`, and the permissions a frame's file gets there (those of
-    // a plain create under the umask, read once, here); false after one line.
+    // Whether captured frames can go into `folder`, which then holds every frame whatever takes its name
+    // later, and the permissions a frame's file gets there (those of a plain create under the umask, read
+    // once, here); false after one line.
     bool (*checkCaptureFolder)(const std::string& folder, unsigned& permissions);
 
-    // Writes the current context's back buffer, width × height, as a PNG at `path`, whole or not at all,
-    // with the file permissions `permissions` where files have them; false with the reason in `error`.
-    bool (*writeFrame)(int width, int height, const std::string& path, unsigned permissions, std::string& error);
+    // Writes the current context's back buffer, width × height, as a PNG `name` in that folder, whole or not
+    // at all, with the file permissions `permissions` where files have them; false with the reason in `error`.
+    bool (*writeFrame)(int width, int height, const std::string& name, unsigned permissions, std::string& error);
 };
 
 }  // namespace winport

@@ -72,9 +72,9 @@ bool makeCurrent(BackendWindow&, BackendContext&)
 void releaseCurrent() { null::record("releaseCurrent"); }
 void swapBuffers(BackendWindow&) { null::record("swapBuffers"); }
 
-bool writeFrame(int, int, const std::string& path, unsigned, std::string& error)
+bool writeFrame(int, int, const std::string& name, unsigned, std::string& error)
 {
-    error = path + ": the null window system draws nothing to capture";
+    error = name + ": the null window system draws nothing to capture";
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,31 +51,95 @@ bool writeInto(int descriptor, const std::string& path, int width, int height, c
     return written;
 }
 
+// The umask as the program started, before main and so before any thread
+// of its own: where /proc does not tell it, the one time it is set back.
+const mode_t umaskAtStart = [] {
+    const mode_t bits = umask(0);
+    umask(bits);
+    return bits;
+}();
+
+// The umask, learnt without changing it: it is the process's, and another
+// thread's file created while it was changed would get the wrong mode.
+mode_t currentUmask()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return umaskAtStart;
+    // Linux tells it there from 4.7 on.
+    mode_t bits = umaskAtStart;
+    char line[256];
+    unsigned told = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &told) == 1) {
+            bits = static_cast<mode_t>(told);
+            break;
+        }
+    std::fclose(status);
+    return bits;
+}
+
+// The capture folder, opened once: every frame goes into the folder that was
+// checked, whatever is later renamed or linked in its place.
+int folderDescriptor = -1;
+std::string folderName;
+
+// A new file of our own in the folder, `name` and six random characters
+// (into `name`), only ours to read: never one that was there, nor a link.
+// -1 with errno when none can be made.
+int createUnique(std::string& name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::size_t stem = name.size();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        name.resize(stem);
+        for (const unsigned char r : random)
+            name += letters[r % (sizeof letters - 1)];
+        // With O_EXCL a link under the name is refused, not followed.
+        const int file = openat(folderDescriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+        if (file >= 0 || errno != EEXIST)
+            return file;
+    }
+    return -1;
+}
+
 // A file made and removed again is the sure test: access() lets root through
 // a folder that takes no files (/proc). A full disk still takes the empty
 // file; its first frame then fails.
-bool checkFolder(const std::string& folder)
+bool openFolder(const std::string& folder)
 {
+    // O_PATH: a FIFO under the name must not block the open.
+    const int descriptor = open(folder.c_str(), O_PATH | O_CLOEXEC);
     struct stat status;
-    if (stat(folder.c_str(), &status) != 0) {
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
         std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
                      std::strerror(errno));
+        if (descriptor >= 0)
+            close(descriptor);
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
         std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        close(descriptor);
         return false;
     }
-    // A name of its own: a link planted under a name we could guess would be followed.
-    std::string probe = folder + "/.winport-write-check-XXXXXX";
-    const int file = mkstemp(probe.data());
+    folderDescriptor = descriptor;
+    std::string probe = ".winport-write-check-";
+    const int file = createUnique(probe);
     if (file < 0) {
         std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
                      std::strerror(errno));
+        close(descriptor);
+        folderDescriptor = -1;
         return false;
     }
     close(file);
-    unlink(probe.c_str());
+    unlinkat(folderDescriptor, probe.c_str(), 0);
+    folderName = folder;
     return true;
 }
 
@@ -82,20 +147,18 @@ bool checkFolder(const std::string& folder)
 
 bool checkFrameFolder(const std::string& folder, unsigned& permissions)
 {
-    if (!checkFolder(folder))
+    if (!openFolder(folder))
         return false;
-    // Setting it back is no race while the layer runs no thread of its own yet.
-    const mode_t umaskBits = umask(0);
-    umask(umaskBits);
-    permissions = 0666 & ~umaskBits;
+    permissions = 0666 & ~currentUmask();
     return true;
 }
 
 // The file appears only whole: written under a temporary name, then renamed.
 // The temporary is a new file of our own, never one planted there before
 // (nor a link), and only ours to read until it is complete.
-bool writeBackBuffer(int width, int height, const std::string& path, unsigned permissions, std::string& error)
+bool writeBackBuffer(int width, int height, const std::string& name, unsigned permissions, std::string& error)
 {
+    const std::string path = folderName + "/" + name;
     // Before the pixels are read: a frame libpng cannot write needs no room.
     if (!talo::image::fitsPng(width, height, &error)) {
         error = path + ": " + error;
@@ -118,20 +181,20 @@ bool writeBackBuffer(int width, int height, const std::string& path, unsigned pe
     for (std::size_t alpha = 3; alpha < bytes; alpha += 4)
         rgba[alpha] = 255;
 
-    std::string partial = path + ".partial-XXXXXX";
-    const int descriptor = mkostemp(partial.data(), O_CLOEXEC);
+    std::string partial = name + ".partial-";
+    const int descriptor = createUnique(partial);
     if (descriptor < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     if (!writeInto(descriptor, path, width, height, rgba, permissions, error)) {
-        unlink(partial.c_str());
+        unlinkat(folderDescriptor, partial.c_str(), 0);
         return false;
     }
     // A link planted under the frame's own name is replaced, not followed.
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    if (renameat(folderDescriptor, partial.c_str(), folderDescriptor, name.c_str()) != 0) {
         error = path + ": " + std::strerror(errno);
-        unlink(partial.c_str());
+        unlinkat(folderDescriptor, partial.c_str(), 0);
         return false;
     }
     return true;

@@ -22,19 +22,19 @@ bool acceptPageFolder(const std::string&, unsigned& permissions)
     return true;
 }
 
-bool writeDrawingBuffer(int width, int height, const std::string& path, unsigned, std::string& error)
+bool writeDrawingBuffer(int width, int height, const std::string& name, unsigned, std::string& error)
 {
     std::uint8_t* rows = pixels.reserve(width, height, error);
     if (!rows)
         return false;
     // WebGL reads the drawing buffer, which holds this frame until the page shows it.
     if (!winport_webgl_read_pixels(width, height, rows)) {
-        error = path + ": no GL context is current";
+        error = name + ": no GL context is current";
         return false;
     }
-    if (winport_web_keep_png(rows, width, height, path.substr(path.rfind('/') + 1).c_str()))
+    if (winport_web_keep_png(rows, width, height, name.c_str()))
         return true;
-    error = path + ": the browser could not encode it as a PNG";
+    error = name + ": the browser could not encode it as a PNG";
     return false;
 }
 
