@@ -370,7 +370,7 @@ void probeLiveWindow(const Objects& o)
     struct StyleChange {
         const char* name;
         int index;
-        LONG_PTR value;
+        DWORD value;
     };
     const StyleChange changes[] = {
         {"style-popup", GWL_STYLE, WS_POPUP | WS_BORDER},
@@ -384,8 +384,9 @@ void probeLiveWindow(const Objects& o)
     for (const StyleChange& change : changes) {
         const HWND styled = makeWindow(o.instance);
         styleMessages = 0;
-        probe(std::string("SetWindowLongPtrW-") + change.name,
-              [&] { return hex(static_cast<DWORD>(SetWindowLongPtrW(styled, change.index, change.value))); });
+        probe(std::string("SetWindowLongPtrW-") + change.name, [&] {
+            return hex(static_cast<DWORD>(SetWindowLongPtrW(styled, change.index, static_cast<LONG>(change.value))));
+        });
         probe(std::string("SetWindowLongPtrW-") + change.name + "-after", [&] {
             return hex(static_cast<DWORD>(GetWindowLongPtrW(styled, change.index))) + "/" +
                    std::to_string(styleMessages);
