@@ -14,11 +14,14 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -205,6 +208,31 @@ TEST(DemoOnWayland, SaysInOneLineThatTheWindowHasNoTitleBarWhereLibdecorHasNoPlu
     rmdir(empty.c_str());
 }
 
+// A fast drag's storm of configures, faster than the demo presents: it keeps
+// up with the compositor, which would otherwise drop it, and ends as closed.
+TEST(DemoOnWayland, KeepsUpWithAStormOfResizes)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    Process demo({TALO_DEMO}, onWeston(weston));
+    ASSERT_TRUE(waitFor([&] { return weston.query().has_value(); })) << demo.errors();
+    constexpr int perSecond = 500;
+    constexpr int seconds = 25;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < perSecond * seconds; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000LL / perSecond));
+        const std::string answer = weston.command("resize " + std::to_string(i % 2 ? 1000 : 300) + " " +
+                                                  std::to_string(i % 2 ? 740 : 200));
+        ASSERT_EQ(answer, "ok") << "resize " << i << " of " << perSecond * seconds << ": " << demo.errors()
+                                << weston.log();
+    }
+    EXPECT_EQ(weston.command("close"), "ok");
+    const std::optional<int> status = demo.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the program did not end when closed";
+    EXPECT_EQ(*status, 0) << demo.errors();
+    EXPECT_EQ(demo.errors(), "");
+}
+
 TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
 {
     Weston weston({1024, 768, true});
@@ -216,6 +244,62 @@ TEST(DemoOnWayland, EndsWithOneLineWhenTheCompositorGoes)
     ASSERT_TRUE(status) << "the program kept running without its compositor";
     EXPECT_EQ(*status, 1);
     EXPECT_EQ(demo.errors(), "winport: lost the connection to the Wayland compositor " + weston.socket() + "\n");
+}
+
+// A compositor that takes the connection and never answers, as a stopped or
+// hung one does: after the connect's bound, X11 where Wayland was only the
+// first choice, one line where it was asked for.
+TEST(DemoOnWayland, ACompositorThatNeverAnswersIsLeftForX11OrToldInOneLine)
+{
+    const std::string folder = tempPath("silent-runtime");
+    mkdir(folder.c_str(), 0700);
+    const std::string silentName = "wayland-silent";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/" + silentName;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    const XServer x({});
+    ASSERT_FALSE(x.display().empty());
+    Weston stopped;
+    ASSERT_TRUE(stopped.running());
+    kill(stopped.pid(), SIGSTOP);
+    const std::string captures = tempPath("silent-frames");
+    mkdir(captures.c_str(), 0755);
+
+    const struct {
+        const char* name;
+        std::string runtime;
+        std::string socket;
+    } silent[] = {{"a socket that never accepts", folder, silentName},
+                  {"a stopped weston", stopped.runtimeFolder(), stopped.socket()}};
+    for (const auto& compositor : silent) {
+        SCOPED_TRACE(compositor.name);
+        const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + compositor.runtime,
+                                                      "WAYLAND_DISPLAY=" + compositor.socket, "DISPLAY=" + x.display()};
+        std::vector<std::string> asked = environment;
+        asked.emplace_back("WINPORT_BACKEND=wayland");
+        const Finished refused = runToEnd({TALO_DEMO}, asked, waitSeconds);
+        EXPECT_EQ(refused.status, 1) << "the connect is not bounded";
+        EXPECT_EQ(refused.errors, "winport: no window system: Wayland compositor " + compositor.socket +
+                                      " did not answer within 5 s\n");
+
+        std::vector<std::string> automatic = environment;
+        automatic.insert(automatic.end(), {"WINPORT_BACKEND", "TALO_CAPTURE_DIR=" + captures, "TALO_CAPTURE_EXIT=1"});
+        const Finished onX11 = runToEnd({TALO_DEMO}, automatic, waitSeconds);
+        EXPECT_EQ(onX11.status, 0) << "no run on X11: " << onX11.errors;
+        EXPECT_EQ(onX11.errors, "");
+        EXPECT_EQ(std::remove((captures + "/frame-000000.png").c_str()), 0) << "no frame drawn on X11";
+    }
+    kill(stopped.pid(), SIGCONT);
+    rmdir(captures.c_str());
+    close(listener);
+    unlink(path.c_str());
+    rmdir(folder.c_str());
 }
 
 // Which window system the program takes, and the one line when it has none.

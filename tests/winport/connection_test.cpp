@@ -65,6 +65,40 @@ TEST_F(WinportConnection, ALostServerEndsTheProcessWithOneLine)
         ::testing::ExitedWithCode(1), "winport: lost the connection to X display :[0-9]+");
 }
 
+// A server lost while Mesa sets GL up on the connection (its first GLX calls
+// take tens of milliseconds): the same one line at every moment, never a
+// fault. The delays count from the first GL call.
+TEST_F(WinportConnection, AServerLostWhileGlIsSetUpEndsTheProcessWithOneLine)
+{
+    for (const int delayMs : {0, 4, 8, 12, 16, 20, 25, 30, 35, 40, 50, 60, 70, 80, 100, 130}) {
+        SCOPED_TRACE(testing::Message() << "the server killed " << delayMs << " ms into the GL set-up");
+        EXPECT_EXIT(
+            {
+                auto server = std::make_unique<XServer>(std::vector<std::string>{});
+                setenv("DISPLAY", server->display().c_str(), 1);
+                setenv("WINPORT_BACKEND", "x11", 1);
+                if (!createPlainWindow(L"connected"))
+                    std::exit(100);
+                std::thread killer([&server, delayMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                    server.reset();
+                });
+                killer.detach();
+                GlWindow gl(L"set up", glRequest(32, 24, 8), GlWindow::Showing::OffScreen);
+                MSG msg;
+                const auto giveUp = std::chrono::steady_clock::now() + waitLimit;
+                while (std::chrono::steady_clock::now() < giveUp) {
+                    SwapBuffers(gl.dc());
+                    PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+                }
+                std::fprintf(stderr, "the layer did not notice the lost server within %d s\n",
+                             static_cast<int>(waitLimit.count()));
+                std::exit(102);
+            },
+            ::testing::ExitedWithCode(1), "^winport: lost the connection to X display :[0-9]+\n$");
+    }
+}
+
 // A display whose server resets every connection while setting it up, as
 // one does while it resets itself after its last client left: the layer
 // tries five times, then says why.

@@ -5,6 +5,7 @@
 #include "window_size.h"
 #include "window_system_driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -157,6 +158,30 @@ TEST_F(Winport, ResizeAndCloseRequestsBecomeWindowsMessages)
                           [](const Received& r) { return r.message == WM_SYSCOMMAND && r.wParam == SC_CLOSE; }));
     EXPECT_NE(lastOf(WM_CLOSE), nullptr);
     EXPECT_NE(lastOf(WM_NCDESTROY), nullptr) << "the default processing closes and destroys the window";
+}
+
+// More than the layer holds, from the user or the compositor, is held to the
+// largest client area, as a program's request is.
+TEST_F(Winport, ResizesBeyondTheLargestClientAreaAreHeldToIt)
+{
+    constexpr int largestClient = 16384;
+    const struct {
+        int width, height;
+    } resizes[] = {{20000, 300}, {300, 20000}};
+    HWND window = createShown(Placement::OnScreen);
+    for (const auto& resize : resizes) {
+        SCOPED_TRACE(testing::Message() << resize.width << " x " << resize.height);
+        const int width = std::min(resize.width, largestClient), height = std::min(resize.height, largestClient);
+        const std::size_t start = received.size();
+        windowSystem().resize(window, resize.width, resize.height);
+        ASSERT_TRUE(pumpUntil("WM_SIZE of the resize", start, [&](const Received& r) {
+            return r.message == WM_SIZE && r.lParam == MAKELPARAM(width, height);
+        }));
+        RECT client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, width);
+        EXPECT_EQ(client.bottom, height);
+    }
 }
 
 TEST_F(Winport, IconifyAndRestoreRequestsBecomeWindowsMessages)

@@ -483,6 +483,10 @@ namespace {
 // Windows paints a window whose frame changed.
 void resizeClient(WindowData& window, int width, int height, bool newKind)
 {
+    // Held as a program's request is: a window system may give more than it presents.
+    const int largestClient = windowSystem().largestClientSize();
+    width = clamped(width, 0, largestClient);
+    height = clamped(height, 0, largestClient);
     const bool resized = window.clientWidth != width || window.clientHeight != height;
     if (resized) {
         window.clientWidth = width;

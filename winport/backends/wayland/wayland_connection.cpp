@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdarg>
@@ -84,6 +85,63 @@ void destroyGlobals(WaylandConnection& c)
         wl_registry_destroy(c.registry);
 }
 
+// pump's reading and dispatch; false when the compositor has gone.
+bool readAndDispatch(wl_display* display, wl_event_queue* queue, int timeoutMs)
+{
+    auto dispatch = [&] {
+        if (queue)
+            return wl_display_dispatch_queue_pending(display, queue);
+        // The default queue carries libdecor's events.
+        std::lock_guard<std::recursive_mutex> hold(decorLock());
+        return wl_display_dispatch_pending(display);
+    };
+    while ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) != 0)
+        if (dispatch() < 0)
+            return false;
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
+    const int polled = poll(&ready, 1, timeoutMs);
+    if (polled <= 0) {
+        wl_display_cancel_read(display);
+        if (polled < 0 && errno != EINTR)
+            return false;
+    } else if (wl_display_read_events(display) < 0) {
+        return false;
+    }
+    return dispatch() >= 0 && !wl_display_get_error(display);
+}
+
+// Generous: a compositor that runs answers a round trip at once. One that
+// listens and never answers (stopped, hung) is left for X11 after it.
+constexpr int connectSeconds = 5;
+
+enum class Answer { given, closed, none };
+
+void synced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener syncListener = {synced};
+
+// A round trip that waits until the deadline at most.
+Answer roundtripBefore(wl_display* display, std::chrono::steady_clock::time_point deadline)
+{
+    bool done = false;
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &syncListener, &done);
+    Answer answer = Answer::given;
+    while (!done && answer == Answer::given) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            answer = Answer::none;
+        else if (!readAndDispatch(display, nullptr, static_cast<int>(left)))
+            answer = Answer::closed;
+    }
+    wl_callback_destroy(sync);
+    return answer;
+}
+
 // libwayland's own messages would be a second line beside the layer's one.
 void quiet(const char*, va_list) {}
 
@@ -114,30 +172,7 @@ void flushOrEnd(wl_display* display)
 
 void pump(wl_display* display, wl_event_queue* queue, int timeoutMs)
 {
-    auto dispatch = [&] {
-        if (queue)
-            return wl_display_dispatch_queue_pending(display, queue);
-        // The default queue carries libdecor's events.
-        std::lock_guard<std::recursive_mutex> hold(decorLock());
-        return wl_display_dispatch_pending(display);
-    };
-    while ((queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display)) != 0)
-        if (dispatch() < 0)
-            compositorLost();
-    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-        wl_display_cancel_read(display);
-        compositorLost();
-    }
-    pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-    const int polled = poll(&ready, 1, timeoutMs);
-    if (polled <= 0) {
-        wl_display_cancel_read(display);
-        if (polled < 0 && errno != EINTR)
-            compositorLost();
-    } else if (wl_display_read_events(display) < 0) {
-        compositorLost();
-    }
-    if (dispatch() < 0 || wl_display_get_error(display))
+    if (!readAndDispatch(display, queue, timeoutMs))
         compositorLost();
 }
 
@@ -170,10 +205,15 @@ WaylandConnection* waylandConnection(std::string& whyNot)
     c->registry = wl_display_get_registry(display);
     wl_registry_add_listener(c->registry, &registryListener, c);
     // The globals, then what the bound ones send first (the output's mode).
-    const bool answered = wl_display_roundtrip(display) >= 0 && wl_display_roundtrip(display) >= 0;
-    if (!answered || !c->compositor || !c->shell) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connectSeconds);
+    Answer answer = roundtripBefore(display, deadline);
+    if (answer == Answer::given)
+        answer = roundtripBefore(display, deadline);
+    if (answer != Answer::given || !c->compositor || !c->shell) {
         whyNot = std::string("Wayland compositor ") + name +
-                 (answered ? " offers no xdg_wm_base for windows" : " closed the connection");
+                 (answer == Answer::none     ? " did not answer within " + std::to_string(connectSeconds) + " s"
+                  : answer == Answer::closed ? " closed the connection"
+                                             : " offers no xdg_wm_base for windows");
         destroyGlobals(*c);
         wl_display_disconnect(display);
         delete c;
@@ -232,6 +272,7 @@ bool wayland::readEvents()
     if (!c)
         return false;
     pump(c->display, nullptr, 0);
+    redrawFrames(*c);
     return notifyPending(*c);
 }
 

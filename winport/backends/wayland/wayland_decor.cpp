@@ -113,6 +113,22 @@ const Decor* loaded()
     return found ? &decor : nullptr;
 }
 
+// The frame at that client size; a configuration is acked with it.
+void commitAt(WaylandWindow& window, int width, int height, libdecor_configuration* configuration)
+{
+    const Decor& decor = *loaded();
+    libdecor_state* state = decor.stateNew(width, height);
+    decor.commit(window.frame, state, configuration);
+    decor.stateFree(state);
+}
+
+void commitWindowSize(WaylandWindow& window, libdecor_configuration* configuration)
+{
+    window.frameWidth = std::max(window.width, 1);
+    window.frameHeight = std::max(window.height, 1);
+    commitAt(window, window.frameWidth, window.frameHeight, configuration);
+}
+
 void decorError(libdecor*, int, const char* message) { report("libdecor: %s", message); }
 const DecorInterface decorInterface = {decorError, {}};
 
@@ -123,9 +139,12 @@ void frameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
     int width = 0, height = 0;
     if (decor.contentSize(configuration, frame, &width, &height))
         applyConfiguredSize(window, width, height);
-    libdecor_state* state = decor.stateNew(std::max(window.width, 1), std::max(window.height, 1));
-    decor.commit(frame, state, configuration);
-    decor.stateFree(state);
+    // Acked at the size drawn so far, which draws nothing; the batch's last
+    // size is drawn once, by redrawFrames.
+    if (!window.frameWidth)
+        commitWindowSize(window, configuration);
+    else
+        commitAt(window, window.frameWidth, window.frameHeight, configuration);
     window.configured = true;
 }
 void frameClosed(libdecor_frame*, void* data) { static_cast<WaylandWindow*>(data)->closePending = true; }
@@ -162,11 +181,21 @@ bool decorate(WaylandWindow& window)
     return true;
 }
 
+void redrawFrames(WaylandConnection& c)
+{
+    std::lock_guard<std::recursive_mutex> hold(decorLock());
+    for (WaylandWindow* window : c.windows)
+        if (window->frame && window->frameWidth &&
+            (window->frameWidth != std::max(window->width, 1) || window->frameHeight != std::max(window->height, 1)))
+            commitWindowSize(*window, nullptr);
+}
+
 void undecorate(WaylandWindow& window)
 {
     std::lock_guard<std::recursive_mutex> hold(decorLock());
     loaded()->frameUnref(window.frame);
     window.frame = nullptr;
+    window.frameWidth = window.frameHeight = 0;
 }
 
 void freeDecor(WaylandConnection& c)

@@ -91,7 +91,9 @@ struct WaylandWindow : BackendWindow {
     xdg_toplevel* toplevel;
     zxdg_toplevel_decoration_v1* decoration;
     libdecor_frame* frame;  // when libdecor draws the frame in place of the compositor
-    int width, height;      // of the client area, as the core has it
+    // The client size libdecor last drew the frame for; 0 before it has.
+    int frameWidth, frameHeight;
+    int width, height;  // of the client area, as the core has it
     // The toplevel's last configure, applied with its xdg_surface configure.
     int pendingWidth, pendingHeight;
     bool configured;       // since the role was set or the window last unmapped
@@ -128,6 +130,10 @@ bool decorate(WaylandWindow& window);
 // listens to: its plugin draws with cairo, Pango and fontconfig, and asks
 // D-Bus, which two threads' windows would otherwise use at once.
 std::recursive_mutex& decorLock();
+// Draws the frames of the connection's windows again for their sizes, after
+// a batch of configures: libdecor redraws a frame whenever it is given a new
+// size, which for every configure of a drag's storm would outlast the storm.
+void redrawFrames(WaylandConnection& c);
 void undecorate(WaylandWindow& window);
 void freeDecor(WaylandConnection& c);
 

@@ -130,6 +130,9 @@ bool fillErased(WaylandConnection& c, ShmBuffer& erased, int width, int height, 
 
 void applyConfiguredSize(WaylandWindow& window, int width, int height)
 {
+    // What the window and its buffers can hold, however large the configure.
+    width = std::min(width, wayland::largestClientSize());
+    height = std::min(height, wayland::largestClientSize());
     // 0: the client chooses, and keeps what it has.
     if (width > 0 && height > 0 && (width != window.width || height != window.height)) {
         window.width = width;

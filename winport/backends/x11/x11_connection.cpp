@@ -3,13 +3,17 @@
 
 #include <X11/cursorfont.h>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <unistd.h>
 
 namespace winport {
 
@@ -46,6 +50,31 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
 [[noreturn]] int connectionLost(Display*)
 {
     endProcess(1, "lost the connection to X display %s", displayNameForMessages());
+}
+
+// The one LossGuard's socket and the fault handlers it stood in for.
+std::mutex guardLock;
+std::atomic<int> guardedSocket{-1};
+struct sigaction faultHandlersFound[2];
+constexpr int guardedSignals[2] = {SIGSEGV, SIGBUS};
+
+// The server closed it: what is left to read ends there (0), or reading fails.
+bool socketClosed(int socket)
+{
+    char byte = 0;
+    const ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void faultDuringSetUp(int signal, siginfo_t*, void*)
+{
+    const int socket = guardedSocket.load();
+    if (socket >= 0 && socketClosed(socket))
+        connectionLost(nullptr);
+    // Not the loss: returning faults again, under the handler there was.
+    for (int i = 0; i < 2; ++i)
+        if (guardedSignals[i] == signal)
+            sigaction(signal, &faultHandlersFound[i], nullptr);
 }
 
 // Once a process, before its first connection: Xlib's locks for the
@@ -152,6 +181,27 @@ void closeIfUnused(Connection& c)
         c.freeFormats(c.formats);
     XCloseDisplay(c.display);
     delete &c;
+}
+
+LossGuard::LossGuard(const Connection& c) : display(c.display)
+{
+    guardLock.lock();
+    guardedSocket = ConnectionNumber(display);
+    struct sigaction handler = {};
+    handler.sa_sigaction = faultDuringSetUp;
+    handler.sa_flags = SA_SIGINFO;
+    sigemptyset(&handler.sa_mask);
+    for (int i = 0; i < 2; ++i)
+        sigaction(guardedSignals[i], &handler, &faultHandlersFound[i]);
+}
+
+LossGuard::~LossGuard()
+{
+    for (int i = 0; i < 2; ++i)
+        sigaction(guardedSignals[i], &faultHandlersFound[i], nullptr);
+    guardedSocket = -1;
+    guardLock.unlock();
+    XSync(display, False);
 }
 
 void x11::endThread()

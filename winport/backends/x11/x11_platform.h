@@ -66,6 +66,26 @@ Connection* existingConnection();
 Connection& openConnection();
 // Closes a connection whose thread has ended once nothing is left on it.
 void closeIfUnused(Connection& c);
+
+// Held around Mesa's GLX set-up on a connection (its first GLX calls, the
+// making of a context). Mesa reads replies there that it does not check and
+// faults when the server goes meanwhile: a fault while the connection's
+// socket is closed is that loss, and ends the process with the
+// lost-connection line; any other fault goes on to the handler there was.
+// At its end, a round trip through Xlib tells a loss Mesa took quietly the
+// same way. One at a time in the process, since signal handlers are the
+// process's.
+class LossGuard {
+public:
+    explicit LossGuard(const Connection& c);
+    ~LossGuard();
+    LossGuard(const LossGuard&) = delete;
+    LossGuard& operator=(const LossGuard&) = delete;
+
+private:
+    Display* display;
+};
+
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 

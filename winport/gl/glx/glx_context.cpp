@@ -107,6 +107,7 @@ BackendContext* glx::createContext(BackendWindow& base, int format)
     GLXContext glx = nullptr;
     {
         std::lock_guard<std::mutex> hold(glxSetUpLock());
+        const LossGuard guard(c);
         glx = glXCreateNewContext(c.display, configOf(c, format), renderType, nullptr, True);
     }
     if (trap.failed() || !glx) {

@@ -179,15 +179,9 @@ std::vector<bool> windowConfigs(const Connection& c, DisplayFormats& formats, co
     return window;
 }
 
-void enumerate(Connection& c, DisplayFormats& formats)
+// The formats of a display with GLX.
+void readFormats(Connection& c, DisplayFormats& formats)
 {
-    std::lock_guard<std::mutex> hold(glxSetUpLock());
-    formats.enumerated = true;
-    int errorBase = 0, eventBase = 0;
-    if (!glXQueryExtension(c.display, &errorBase, &eventBase)) {
-        report("X display %s offers no GLX", displayNameForMessages());
-        return;
-    }
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(c.display, c.screen, &count);
     for (int i = 0; i < count; ++i)
@@ -208,7 +202,24 @@ void enumerate(Connection& c, DisplayFormats& formats)
     if (configs)
         XFree(configs);
     formats.described.resize(formats.formats.size());
-    if (formats.formats.empty())
+}
+
+void enumerate(Connection& c, DisplayFormats& formats)
+{
+    std::lock_guard<std::mutex> hold(glxSetUpLock());
+    formats.enumerated = true;
+    bool glx = false;
+    {
+        // A server lost meanwhile is told as lost, not as one without GLX.
+        const LossGuard guard(c);
+        int errorBase = 0, eventBase = 0;
+        glx = glXQueryExtension(c.display, &errorBase, &eventBase);
+        if (glx)
+            readFormats(c, formats);
+    }
+    if (!glx)
+        report("X display %s offers no GLX", displayNameForMessages());
+    else if (formats.formats.empty())
         report("X display %s offers no GLX format that draws to a window", displayNameForMessages());
 }
 
