@@ -3,13 +3,16 @@
 // other code of ours), in a window of the client size TALO_CLIENT_SIZE gives, reading the compositor's events without
 // waiting for them as the shell's loop does.
 //
-//   frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks]
+//   frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks] [--libdecor]
 // --frames N: ends with status 0 once N frames are drawn and the compositor
 // has shown the last, printing "presented N"; else it runs until closed.
 // Swap interval 0 by default: like the X yardstick on Xvfb, the frame rate
 // is the drawing's, not the output's. --frame-callbacks paces the presents
 // as the layer's Wayland backend does, with swap interval 0: each waits for
-// the frame callback of the one before, asked for before its swap. It prints "configure W H" for each new
+// the frame callback of the one before, asked for before its swap.
+// --libdecor frames the window with libdecor's title bar, loaded at run time
+// as the layer loads it where the compositor draws no frame; without it the
+// window has none. It prints "configure W H" for each new
 // size the compositor gives and "close" when asked to close, then ends.
 #include "demo_frame.h"
 #include "xdg-shell-client-protocol.h"
@@ -21,6 +24,8 @@
 #include <wayland-client.h>
 #include <wayland-egl.h>
 
+#include <dlfcn.h>
+#include <libdecor.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -40,6 +46,7 @@ int fail(const char* reason, const char* detail = nullptr)
 struct Window {
     wl_compositor* compositor = nullptr;
     xdg_wm_base* shell = nullptr;
+    wl_surface* surface = nullptr;
     // The size of the last toplevel configure, applied at its xdg_surface configure.
     int pendingWidth = 0;
     int pendingHeight = 0;
@@ -67,19 +74,24 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
 void globalRemoved(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registryListener = {global, globalRemoved};
 
-void surfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
+// A configured size of 0 leaves the client's own.
+void applySize(Window& window, int width, int height)
 {
-    Window& window = *static_cast<Window*>(data);
-    xdg_surface_ack_configure(surface, serial);
     window.configured = true;
-    if (window.pendingWidth > 0 && window.pendingHeight > 0 &&
-        (window.pendingWidth != window.width || window.pendingHeight != window.height)) {
-        window.width = window.pendingWidth;
-        window.height = window.pendingHeight;
+    if (width > 0 && height > 0 && (width != window.width || height != window.height)) {
+        window.width = width;
+        window.height = height;
         window.resized = true;
         std::printf("configure %d %d\n", window.width, window.height);
         std::fflush(stdout);
     }
+}
+
+void surfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
+{
+    Window& window = *static_cast<Window*>(data);
+    xdg_surface_ack_configure(surface, serial);
+    applySize(window, window.pendingWidth, window.pendingHeight);
 }
 const xdg_surface_listener surfaceListener = {surfaceConfigured};
 
@@ -92,6 +104,67 @@ void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height
 void toplevelClosed(void* data, xdg_toplevel*) { static_cast<Window*>(data)->closed = true; }
 // Version 4 and 5 events, which version 1 does not get.
 const xdg_toplevel_listener toplevelListener = {toplevelConfigured, toplevelClosed, nullptr, nullptr};
+
+// The calls of libdecor the loop makes, found in the library it opens.
+struct Decor {
+    decltype(&libdecor_new) create = nullptr;
+    decltype(&libdecor_unref) unref = nullptr;
+    decltype(&libdecor_decorate) decorate = nullptr;
+    decltype(&libdecor_frame_unref) frameUnref = nullptr;
+    decltype(&libdecor_frame_set_title) setTitle = nullptr;
+    decltype(&libdecor_frame_set_app_id) setAppId = nullptr;
+    decltype(&libdecor_frame_map) map = nullptr;
+    decltype(&libdecor_frame_commit) commit = nullptr;
+    decltype(&libdecor_state_new) stateNew = nullptr;
+    decltype(&libdecor_state_free) stateFree = nullptr;
+    decltype(&libdecor_configuration_get_content_size) contentSize = nullptr;
+};
+Decor decor;
+
+bool loadDecor()
+{
+    void* library = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    bool all = true;
+    auto load = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+        all = all && function;
+    };
+    load(decor.create, "libdecor_new");
+    load(decor.unref, "libdecor_unref");
+    load(decor.decorate, "libdecor_decorate");
+    load(decor.frameUnref, "libdecor_frame_unref");
+    load(decor.setTitle, "libdecor_frame_set_title");
+    load(decor.setAppId, "libdecor_frame_set_app_id");
+    load(decor.map, "libdecor_frame_map");
+    load(decor.commit, "libdecor_frame_commit");
+    load(decor.stateNew, "libdecor_state_new");
+    load(decor.stateFree, "libdecor_state_free");
+    load(decor.contentSize, "libdecor_configuration_get_content_size");
+    return all;
+}
+
+void decorError(libdecor*, libdecor_error, const char* message) { std::exit(fail("libdecor", message)); }
+libdecor_interface decorInterface = {decorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+void frameConfigured(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
+{
+    Window& window = *static_cast<Window*>(data);
+    int width = 0;
+    int height = 0;
+    if (!decor.contentSize(configuration, frame, &width, &height))
+        width = height = 0;
+    applySize(window, width, height);
+    libdecor_state* state = decor.stateNew(window.width, window.height);
+    decor.commit(frame, state, configuration);
+    decor.stateFree(state);
+}
+void frameClosed(libdecor_frame*, void* data) { static_cast<Window*>(data)->closed = true; }
+void frameCommit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<Window*>(data)->surface); }
+void popupDismissed(libdecor_frame*, const char*, void*) {}
+libdecor_frame_interface frameInterface = {frameConfigured, frameClosed, frameCommit, popupDismissed, {}, {}, {},
+                                           {}, {}, {}, {}, {}, {}, {}};
 
 void frameShown(void* data, wl_callback* callback, uint32_t)
 {
@@ -144,6 +217,7 @@ int main(int argc, char** argv)
     long frameLimit = 0;
     int swapInterval = 0;
     bool paced = false;
+    bool framed = false;
     for (int i = 1; i < argc; ++i) {
         char* end = nullptr;
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -156,8 +230,11 @@ int main(int argc, char** argv)
                 return fail("--swap-interval needs a whole number of 0 or more");
         } else if (std::strcmp(argv[i], "--frame-callbacks") == 0) {
             paced = true;
+        } else if (std::strcmp(argv[i], "--libdecor") == 0) {
+            framed = true;
         } else {
-            std::fprintf(stderr, "usage: frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks]\n");
+            std::fprintf(stderr, "usage: frame_rate_bare_wayland [--frames N] [--swap-interval I] [--frame-callbacks] "
+                                 "[--libdecor]\n");
             return 2;
         }
     }
@@ -177,13 +254,30 @@ int main(int argc, char** argv)
         return fail("the compositor offers no wl_compositor and xdg_wm_base");
 
     wl_surface* surface = wl_compositor_create_surface(window.compositor);
-    xdg_surface* shellSurface = xdg_wm_base_get_xdg_surface(window.shell, surface);
-    xdg_surface_add_listener(shellSurface, &surfaceListener, &window);
-    xdg_toplevel* toplevel = xdg_surface_get_toplevel(shellSurface);
-    xdg_toplevel_add_listener(toplevel, &toplevelListener, &window);
-    xdg_toplevel_set_title(toplevel, "frame_rate_bare_wayland");
-    xdg_toplevel_set_app_id(toplevel, "frame_rate_bare_wayland");
-    wl_surface_commit(surface);
+    window.surface = surface;
+    xdg_surface* shellSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    libdecor* decorContext = nullptr;
+    libdecor_frame* frame = nullptr;
+    if (framed) {
+        if (!loadDecor())
+            return fail("cannot load libdecor-0.so.0", dlerror());
+        decorContext = decor.create(display, &decorInterface);
+        frame = decorContext ? decor.decorate(decorContext, surface, &frameInterface, &window) : nullptr;
+        if (!frame)
+            return fail("libdecor cannot decorate the window");
+        decor.setTitle(frame, "frame_rate_bare_wayland");
+        decor.setAppId(frame, "frame_rate_bare_wayland");
+        decor.map(frame);
+    } else {
+        shellSurface = xdg_wm_base_get_xdg_surface(window.shell, surface);
+        xdg_surface_add_listener(shellSurface, &surfaceListener, &window);
+        toplevel = xdg_surface_get_toplevel(shellSurface);
+        xdg_toplevel_add_listener(toplevel, &toplevelListener, &window);
+        xdg_toplevel_set_title(toplevel, "frame_rate_bare_wayland");
+        xdg_toplevel_set_app_id(toplevel, "frame_rate_bare_wayland");
+        wl_surface_commit(surface);
+    }
     while (!window.configured)
         if (wl_display_dispatch(display) < 0)
             return fail("lost the compositor", lost(display));
@@ -279,8 +373,13 @@ int main(int argc, char** argv)
     // No eglTerminate: it unloads Mesa's driver and leaves blocks of it that
     // LeakSanitizer reports with no name to suppress them by; the end of the
     // process frees them anyway.
-    xdg_toplevel_destroy(toplevel);
-    xdg_surface_destroy(shellSurface);
+    if (frame) {
+        decor.frameUnref(frame);
+        decor.unref(decorContext);
+    } else {
+        xdg_toplevel_destroy(toplevel);
+        xdg_surface_destroy(shellSurface);
+    }
     wl_surface_destroy(surface);
     xdg_wm_base_destroy(window.shell);
     wl_compositor_destroy(window.compositor);

@@ -8,14 +8,17 @@ page weight test's (demo/CMakeLists.txt) are read from here. Every median of
 the benchmarks' scripts is taken here.
 
   ratios.py benchmark FILE.json       rows of one benchmark program's report
-  ratios.py frame FILE RUNS SECONDS [REFERENCE]
-                                      FILE: "DEMO_FPS DEMO_ALLOCS BARE_FPS BARE_ALLOCS" a pair
-  ratios.py memory FILE SECONDS [REFERENCE]
+  ratios.py frame FILE RUNS SECONDS [PAIR]
+                                      FILE: "DEMO_FPS DEMO_ALLOCS DEMO_CPU_US DEMO_SERVER_US
+                                      BARE_FPS BARE_ALLOCS BARE_CPU_US BARE_SERVER_US" a pair
+                                      (the CPU times a frame, nan where not read)
+  ratios.py memory FILE SECONDS [PAIR]
                                       FILE: "DEMO_RSS DEMO_DIRTY BARE_RSS BARE_DIRTY" in kB a pair
-  ratios.py startup LINE [REFERENCE]  LINE: bench/startup's last line
-REFERENCE names the bare loop in the rows' labels ("bare loop" unless given:
-"bare Wayland loop").
-  ratios.py startup-summary FILE      FILE: "DEMO_MS BARE_MS" a pair; bench/startup's last two lines
+  ratios.py startup LINE [PAIR]       LINE: bench/startup's last line
+  ratios.py startup-summary FILE [PAIR]
+                                      FILE: "DEMO_MS BARE_MS" a pair; bench/startup's last two lines
+PAIR names the two programs measured, as PAIRS below has them (x11 unless
+given), which sets the rows' labels and goals.
   ratios.py median                    the median of the numbers on stdin, one a line
   ratios.py web-weight HTML JS WASM   the page's three files, in bytes
   ratios.py web-first-frame FILE      FILE: "DEMO_MS BARE_MS" a pair (bench/web/run)
@@ -24,15 +27,20 @@ REFERENCE names the bare loop in the rows' labels ("bare loop" unless given:
 """
 
 import json
+import math
 import re
 import statistics
 import sys
+import typing
 
 # The demo's frame rate over the bare loop's: the layer may cost 1 %.
 FRAME_RATE_AT_LEAST = 0.99
 # Allocations per frame beyond the bare loop's: fewer than one in twenty
 # frames is a one-off during the run, not an allocation a frame.
 ADDED_ALLOCATIONS_AT_MOST = 0.05
+# The CPU time a presented frame costs, the program's and the X server's or
+# compositor's, over the bare loop's.
+FRAME_CPU_AT_MOST = 1.02
 # Exec to the first presented frame, over the bare loop's.
 STARTUP_AT_MOST = 1.10
 # Resident and private dirty memory beyond the bare loop's, in MiB.
@@ -43,6 +51,31 @@ PAGE_BYTES_AT_MOST = 131_072
 WEB_FIRST_FRAME_AT_MOST = 1.5
 # The frame's CPU work as WebAssembly under Node, over the native build's.
 WASM_CPU_AT_MOST = 1.5
+
+
+class Pair(typing.NamedTuple):
+    """The demo, as run, against a bare loop: the rows' labels and goals."""
+    reference: str  # the bare loop, in the labels
+    server: str  # what draws the frames on the screen
+    subject: str = ""  # how the demo runs, where not as a user runs it
+    startup_at_most: float = STARTUP_AT_MOST
+    added_memory_at_most_mib: float = ADDED_MEMORY_AT_MOST_MIB
+
+    def label(self, measure, between="÷"):
+        return f"{measure}{', ' + self.subject if self.subject else ''} {between} {self.reference}"
+
+
+# weston draws no frame, so the demo's Wayland rows are measured against a
+# bare loop framed by the same libdecor, with goals as tight as the X ones
+# would be without its cost; the frameless loop's rows stay beside them, with
+# the demo framed as a user gets it and with no libdecor plugin to draw one.
+PAIRS = {
+    "x11": Pair("bare loop", "X server"),
+    "wayland": Pair("bare Wayland loop + libdecor", "compositor", startup_at_most=1.05,
+                    added_memory_at_most_mib=0.5),
+    "wayland-frameless": Pair("frameless bare Wayland loop", "compositor"),
+    "wayland-no-plugin": Pair("frameless bare Wayland loop", "compositor", subject="no libdecor plugin"),
+}
 
 
 def row(comparison, measured, spread, goal, met, detail):
@@ -94,26 +127,42 @@ def read_pairs(path):
         return [[float(value) for value in line.split()] for line in file if line.strip()]
 
 
-def frame_rows(path, runs, seconds, reference="bare loop"):
+def frame_rows(path, runs, seconds, pair="x11"):
+    pair = PAIRS[pair]
     pairs = read_pairs(path)
-    ratios = [demo / bare for demo, _, bare, _ in pairs]
+    ratios = [demo / bare for demo, _, _, _, bare, _, _, _ in pairs]
     ratio = statistics.median(ratios)
-    demo_fps = statistics.median(pair[0] for pair in pairs)
-    bare_fps = statistics.median(pair[2] for pair in pairs)
-    demo_allocations = statistics.mean(pair[1] for pair in pairs)
-    bare_allocations = statistics.mean(pair[3] for pair in pairs)
+    demo_fps = statistics.median(p[0] for p in pairs)
+    bare_fps = statistics.median(p[4] for p in pairs)
+    demo_allocations = statistics.mean(p[1] for p in pairs)
+    bare_allocations = statistics.mean(p[5] for p in pairs)
     added = demo_allocations - bare_allocations
-    return [
-        row(f"frame rate ÷ {reference}", f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
+    rows = [
+        row(pair.label("frame rate"), f"{ratio:.3f}", spread(ratios), f"≥ {FRAME_RATE_AT_LEAST:.2f}",
             ratio >= FRAME_RATE_AT_LEAST,
             f"demo {demo_fps:.0f} fps, bare {bare_fps:.0f} fps; median of {counted(runs, 'pair')} of {seconds} s"),
-        row(f"allocations per frame over {reference}", f"{added:+.2f}", "", "0 added",
+        row(pair.label("allocations per frame", "over"), f"{added:+.2f}", "", "0 added",
             added <= ADDED_ALLOCATIONS_AT_MOST,
             f"demo {demo_allocations:.2f}, bare {bare_allocations:.2f} a frame"),
     ]
+    for whose, column in (("CPU time a frame", 2), (f"{pair.server}'s CPU time a frame", 3)):
+        demo = [p[column] for p in pairs]
+        bare = [p[column + 4] for p in pairs]
+        # A server whose time cannot be read has no row.
+        if any(math.isnan(value) for value in demo + bare):
+            continue
+        cpu_ratios = [d / b for d, b in zip(demo, bare)]
+        cpu_ratio = statistics.median(cpu_ratios)
+        rows.append(row(pair.label(whose), f"{cpu_ratio:.3f}", spread(cpu_ratios), f"≤ {FRAME_CPU_AT_MOST:.2f}",
+                        cpu_ratio <= FRAME_CPU_AT_MOST,
+                        f"demo {statistics.median(demo):.0f} µs, bare {statistics.median(bare):.0f} µs of user and "
+                        f"system time a presented frame; median of {counted(runs, 'pair')}"))
+    return rows
 
 
-def memory_rows(path, seconds, reference="bare loop"):
+def memory_rows(path, seconds, pair="x11"):
+    pair = PAIRS[pair]
+    goal = pair.added_memory_at_most_mib
     pairs = read_pairs(path)
     rows = []
     for name, column in (("resident memory", 0), ("private dirty memory", 1)):
@@ -122,20 +171,21 @@ def memory_rows(path, seconds, reference="bare loop"):
         ratios = [d / b for d, b in zip(demo, bare)]
         ratio = statistics.median(ratios)
         added_mib = statistics.median(d - b for d, b in zip(demo, bare)) / 1024
-        rows.append(row(f"{name} ÷ {reference}", f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
-                        f"≤ bare + {ADDED_MEMORY_AT_MOST_MIB:.0f} MiB", added_mib <= ADDED_MEMORY_AT_MOST_MIB,
+        rows.append(row(pair.label(name), f"{ratio:.3f} ({added_mib:+.1f} MiB)", spread(ratios),
+                        f"≤ bare + {goal:g} MiB", added_mib <= goal,
                         f"demo {statistics.median(demo) / 1024:.1f} MiB, bare {statistics.median(bare) / 1024:.1f} MiB"
                         f" after {seconds} s; median of {counted(len(pairs), 'pair')}"))
     return rows
 
 
-def startup_summary(path):
+def startup_summary(path, pair="x11"):
+    goal = PAIRS[pair].startup_at_most
     pairs = read_pairs(path)
     ratio = statistics.median(demo / bare for demo, bare in pairs)
-    demo_ms = statistics.median(pair[0] for pair in pairs)
-    bare_ms = statistics.median(pair[1] for pair in pairs)
-    return [f"median demo / bare: {ratio:.3f} (goal at most {STARTUP_AT_MOST:.2f})"
-            f"{'' if ratio <= STARTUP_AT_MOST else ': missed'}",
+    demo_ms = statistics.median(p[0] for p in pairs)
+    bare_ms = statistics.median(p[1] for p in pairs)
+    return [f"median demo / bare: {ratio:.3f} (goal at most {goal:.2f})"
+            f"{'' if ratio <= goal else ': missed'}",
             f"startup ratio {ratio:.3f} demo_ms {demo_ms:.1f} bare_ms {bare_ms:.1f}"]
 
 
@@ -144,11 +194,12 @@ def median_line(lines):
     return [str(statistics.median(values))] if values else []
 
 
-def startup_rows(line, reference="bare loop"):
+def startup_rows(line, pair="x11"):
+    pair = PAIRS[pair]
+    goal = pair.startup_at_most
     ratio, demo_ms, bare_ms = (float(value) for value in re.fullmatch(
         r"startup ratio ([0-9.]+) demo_ms ([0-9.]+) bare_ms ([0-9.]+)", line).groups())
-    return [row(f"exec to first frame ÷ {reference}", f"{ratio:.3f}", "", f"≤ {STARTUP_AT_MOST:.2f}",
-                ratio <= STARTUP_AT_MOST, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
+    return [row(pair.label("exec to first frame"), f"{ratio:.3f}", "", f"≤ {goal:.2f}", ratio <= goal, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
 
 
 def web_weight_rows(html, js, wasm):
@@ -210,7 +261,7 @@ def main(arguments):
     elif command == "startup":
         lines = startup_rows(*rest[:2])
     elif command == "startup-summary":
-        lines = startup_summary(rest[0])
+        lines = startup_summary(*rest[:2])
     elif command == "median":
         lines = median_line(sys.stdin)
     elif command == "web-weight":

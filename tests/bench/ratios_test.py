@@ -52,16 +52,31 @@ class BenchmarkRows(Files):
 
 
 class PairedRows(Files):
-    def test_frame_rate_is_the_median_of_pair_ratios_against_at_least(self):
-        pairs = self.write("frame.txt", "98 15.00 100 15.00\n99 15.08 100 15.00\n"
-                                        "100 15.00 100 15.00\n200 15.08 100 15.00\n")
-        rate, allocations = cells(ratios.frame_rows(pairs, "4", "3"))
+    def test_frame_rate_and_cpu_are_medians_of_pair_ratios_against_their_goals(self):
+        # Per side: fps, allocations, µs of CPU a frame, the X server's µs a frame.
+        pairs = self.write("frame.txt", "98 15.00 101 50   100 15.00 100 50\n"
+                                        "99 15.08 103 50   100 15.00 100 50\n"
+                                        "100 15.00 102 51  100 15.00 100 50\n"
+                                        "200 15.08 50 100  100 15.00 100 50\n")
+        rate, allocations, cpu, server = cells(ratios.frame_rows(pairs, "4", "3"))
         # Four pairs: the middle two ratios, 0.99 and 1.00, averaged.
         self.assertEqual(rate[1:5], ["0.995", "0.980–2.000", "≥ 0.99", "yes"])
         self.assertEqual(allocations[1:5], ["+0.04", "", "0 added", "yes"])
+        # CPU: 1.01, 1.03, 1.02 and 0.5, the middle two averaged; the server's 1.0 and 1.02.
+        self.assertEqual(cpu[0], "CPU time a frame ÷ bare loop")
+        self.assertEqual(cpu[1:5], ["1.015", "0.500–1.030", "≤ 1.02", "yes"])
+        self.assertIn("demo 102 µs, bare 100 µs", cpu[5])
+        self.assertEqual(server[0], "X server's CPU time a frame ÷ bare loop")
+        self.assertEqual(server[1:5], ["1.010", "1.000–2.000", "≤ 1.02", "yes"])
 
-        slower = self.write("slower.txt", "98 15.2 100 15\n98.9 15.2 100 15\n")
-        self.assertEqual([row[4] for row in cells(ratios.frame_rows(slower, "2", "3"))], ["no", "no"])
+        slower = self.write("slower.txt", "98 15.2 103 52 100 15 100 50\n98.9 15.2 103 52 100 15 100 50\n")
+        self.assertEqual([row[4] for row in cells(ratios.frame_rows(slower, "2", "3"))], ["no"] * 4)
+
+    def test_a_server_whose_cpu_time_was_not_read_has_no_row(self):
+        pairs = self.write("frame.txt", "100 15 100 nan 100 15 100 50\n")
+        self.assertEqual([row[0] for row in cells(ratios.frame_rows(pairs, "1", "3"))],
+                         ["frame rate ÷ bare loop", "allocations per frame over bare loop",
+                          "CPU time a frame ÷ bare loop"])
 
     def test_memory_goal_is_the_added_mebibytes_not_the_ratio(self):
         # Rss: 1 % more but 2 MiB more, missed; dirty: 50 % more but 0.5 MiB, met.
@@ -88,17 +103,32 @@ class PairedRows(Files):
         self.assertEqual(row[1:5], ["1.100", "", "≤ 1.10", "yes"])
         self.assertIn("demo 110.0 ms, bare 100.0 ms", row[5])
 
-    def test_rows_name_the_reference_they_are_measured_against(self):
-        line = "startup ratio 1.100 demo_ms 110.0 bare_ms 100.0"
-        frames = self.write("frame.txt", "100 15 100 15\n")
-        memory = self.write("memory.txt", "1024 1024 1024 1024\n")
-        self.assertEqual([row[0] for row in cells(ratios.startup_rows(line, "bare Wayland loop"))
-                          + cells(ratios.frame_rows(frames, "1", "3", "bare Wayland loop"))
-                          + cells(ratios.memory_rows(memory, "2", "bare Wayland loop"))],
-                         ["exec to first frame ÷ bare Wayland loop", "frame rate ÷ bare Wayland loop",
-                          "allocations per frame over bare Wayland loop", "resident memory ÷ bare Wayland loop",
-                          "private dirty memory ÷ bare Wayland loop"])
-        self.assertEqual(cells(ratios.startup_rows(line))[0][0], "exec to first frame ÷ bare loop")
+    def test_each_pair_names_its_programs_and_sets_its_goals(self):
+        # The same made-up figures: first frame 1.08 ×, memory +0.75 MiB.
+        line = "startup ratio 1.080 demo_ms 108.0 bare_ms 100.0"
+        frames = self.write("frame.txt", "100 15 100 50 100 15 100 50\n")
+        memory = self.write("memory.txt", "2816 2816 2048 2048\n")
+        cases = [
+            ("x11", "bare loop", "X server", "≤ 1.10", "≤ bare + 1 MiB", "yes"),
+            ("wayland", "bare Wayland loop + libdecor", "compositor", "≤ 1.05", "≤ bare + 0.5 MiB", "no"),
+            ("wayland-frameless", "frameless bare Wayland loop", "compositor", "≤ 1.10", "≤ bare + 1 MiB", "yes"),
+        ]
+        for pair, reference, server, startup_goal, memory_goal, met in cases:
+            with self.subTest(pair=pair):
+                startup = cells(ratios.startup_rows(line, pair))
+                rows = startup + cells(ratios.frame_rows(frames, "1", "3", pair)) + \
+                    cells(ratios.memory_rows(memory, "2", pair))
+                self.assertEqual([row[0] for row in rows], [
+                    f"exec to first frame ÷ {reference}", f"frame rate ÷ {reference}",
+                    f"allocations per frame over {reference}", f"CPU time a frame ÷ {reference}",
+                    f"{server}'s CPU time a frame ÷ {reference}", f"resident memory ÷ {reference}",
+                    f"private dirty memory ÷ {reference}"])
+                self.assertEqual([row[3:5] for row in (rows[0], rows[5], rows[6])],
+                                 [[startup_goal, met], [memory_goal, met], [memory_goal, met]])
+        self.assertEqual(ratios.startup_summary(self.write("startup.txt", "108 100\n"), "wayland")[0],
+                         "median demo / bare: 1.080 (goal at most 1.05): missed")
+        (no_plugin,) = cells(ratios.startup_rows(line, "wayland-no-plugin"))
+        self.assertEqual(no_plugin[0], "exec to first frame, no libdecor plugin ÷ frameless bare Wayland loop")
 
 
 class WebRows(Files):

@@ -67,10 +67,36 @@ TEST(BareWaylandLoop, PresentsFramesOnWeston)
 {
     Weston weston;
     ASSERT_TRUE(weston.running());
-    const Finished run = runToEnd({bare, "--frames", "120"}, loopEnvironment(weston), waitSeconds);
-    ASSERT_TRUE(run.status) << "the loop did not end";
-    EXPECT_EQ(*run.status, 0) << run.errors;
-    EXPECT_NE(run.output.find("presented 120"), std::string::npos) << run.output;
+    // Frameless, and framed by libdecor as the demo is, paced as the layer paces.
+    const std::vector<std::string> options[] = {{}, {"--libdecor", "--frame-callbacks"}};
+    for (const auto& extra : options) {
+        std::vector<std::string> command = {bare, "--frames", "120"};
+        command.insert(command.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(extra.empty() ? "frameless" : "libdecor");
+        const Finished run = runToEnd(command, loopEnvironment(weston), waitSeconds);
+        ASSERT_TRUE(run.status) << "the loop did not end";
+        EXPECT_EQ(*run.status, 0) << run.errors;
+        EXPECT_NE(run.output.find("presented 120"), std::string::npos) << run.output;
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST(BareWaylandLoop, FramedByLibdecorFollowsTheResizeAndTheClose)
+{
+    Weston weston({1024, 768, true});
+    ASSERT_TRUE(weston.running());
+    Process loop({bare, "--libdecor", "--frame-callbacks"}, loopEnvironment(weston));
+    ASSERT_TRUE(waitFor([&] { return weston.query().has_value(); })) << "the window never showed";
+
+    // The compositor sizes the whole window; the loop draws below the title bar.
+    EXPECT_EQ(weston.command("resize 300 200"), "ok");
+    EXPECT_TRUE(waitFor([&] { return loop.output().find("configure 300 ") != std::string::npos; })) << loop.output();
+
+    EXPECT_EQ(weston.command("close"), "ok");
+    const std::optional<int> status = loop.wait(waitSeconds);
+    ASSERT_TRUE(status) << "the loop did not end when closed";
+    EXPECT_EQ(*status, 0) << loop.errors();
+    EXPECT_NE(loop.output().find("close\n"), std::string::npos);
 }
 
 TEST(BareWaylandLoop, FailsWithOneLineWithoutACompositor)
