@@ -20,8 +20,10 @@ the benchmarks' scripts is taken here.
 PAIR names the two programs measured, as PAIRS below has them (x11 unless
 given), which sets the rows' labels and goals.
   ratios.py median                    the median of the numbers on stdin, one a line
-  ratios.py web-weight HTML JS WASM   the page's three files, in bytes
-  ratios.py web-first-frame FILE      FILE: "DEMO_MS BARE_MS" a pair (bench/web/run)
+  ratios.py web-weight HTML JS WASM [HTML_GZ JS_GZ WASM_GZ]
+                                      the page's three files, in bytes, and gzip-compressed
+  ratios.py web-first-frame FILE      FILE: "DEMO_MS BARE_MS DEMO_MS BARE_MS" a pair, by the
+                                      page's counter and on screen (bench/web/run)
   ratios.py web-cpu FILE              FILE: "WASM_NS NATIVE_NS" a pair, each a run's median
   ratios.py table [--markdown] ROWS   the table of the rows, then how many goals are met
 """
@@ -202,21 +204,30 @@ def startup_rows(line, pair="x11"):
     return [row(pair.label("exec to first frame"), f"{ratio:.3f}", "", f"≤ {goal:.2f}", ratio <= goal, f"demo {demo_ms:.1f} ms, bare {bare_ms:.1f} ms (medians, bench/startup)")]
 
 
-def web_weight_rows(html, js, wasm):
+def web_weight_rows(html, js, wasm, *compressed):
     html, js, wasm = int(html), int(js), int(wasm)
     total = html + js + wasm
+    detail = f"index.html {html}, talo_demo.js {js}, talo_demo.wasm {wasm} bytes, uncompressed"
+    if compressed:
+        detail += f"; {sum(int(size) for size in compressed)} gzip-compressed ({', '.join(compressed)})"
     return [row("page weight", f"{total} bytes", "", f"≤ {PAGE_BYTES_AT_MOST // 1024} KiB", total <= PAGE_BYTES_AT_MOST,
-                f"index.html {html}, talo_demo.js {js}, talo_demo.wasm {wasm} bytes, uncompressed")]
+                detail)]
 
 
 def web_first_frame_rows(path):
-    pairs = read_pairs(path)
-    ratios = [demo / bare for demo, bare in pairs]
-    ratio = statistics.median(ratios)
-    return [row("page to first frame ÷ bare WebGL page", f"{ratio:.3f}", spread(ratios),
-                f"≤ {WEB_FIRST_FRAME_AT_MOST:.2f}", ratio <= WEB_FIRST_FRAME_AT_MOST,
-                f"demo {statistics.median(p[0] for p in pairs):.1f} ms, bare {statistics.median(p[1] for p in pairs):.1f} ms"
-                f" from navigation; median of {counted(len(pairs), 'pair')} in Chromium")]
+    """Rows by the page's frame counter and on screen: "DEMO BARE DEMO BARE" a pair, in ms."""
+    measured = read_pairs(path)
+    rows = []
+    for how, first in (("by the frame counter", 0), ("on screen", 2)):
+        pairs = [line[first:first + 2] for line in measured]
+        ratios = [demo / bare for demo, bare in pairs]
+        ratio = statistics.median(ratios)
+        rows.append(row(f"page to first frame ÷ bare WebGL page, {how}", f"{ratio:.3f}", spread(ratios),
+                    f"≤ {WEB_FIRST_FRAME_AT_MOST:.2f}", ratio <= WEB_FIRST_FRAME_AT_MOST,
+                    f"demo {statistics.median(p[0] for p in pairs):.1f} ms, bare "
+                    f"{statistics.median(p[1] for p in pairs):.1f} ms from navigation; median of "
+                    f"{counted(len(pairs), 'pair')} in Chromium"))
+    return rows
 
 
 def web_cpu_rows(path):
@@ -265,7 +276,7 @@ def main(arguments):
     elif command == "median":
         lines = median_line(sys.stdin)
     elif command == "web-weight":
-        lines = web_weight_rows(*rest[:3])
+        lines = web_weight_rows(*rest[:6])
     elif command == "web-first-frame":
         lines = web_first_frame_rows(rest[0])
     elif command == "web-cpu":

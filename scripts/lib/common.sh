@@ -64,7 +64,7 @@ WINDOWS32_PACKAGES=(
 # driver comes from npm (scripts/lib/web.sh); Xvfb, from the build's list,
 # runs the Linux trace program beside the page's.
 WEB_PACKAGES=(emscripten googletest nodejs chromium)
-# scripts/run --web: the same tree's page, served by Python's http.server.
+# scripts/run --web: the same tree's page, served by Python (scripts/lib/serve_page.py).
 WEB_PAGE_PACKAGES=(cmake make emscripten googletest nodejs python3)
 
 # scripts/test --sanitize and --valgrind: GCC's ASan and UBSan runtimes (g++

@@ -53,20 +53,8 @@ build_web_page() {
   done
 }
 
-# Serves the folder $1 on 127.0.0.1 with Python's http.server until
-# interrupted, on the port the system gives it, after one line with the
-# address to open once it listens.
+# Serves the folder $1 on 127.0.0.1 until interrupted, compressed and
+# revalidated on reload (serve_page.py beside this file).
 serve_folder() {
-  local folder=$1
-  exec python3 -c '
-import functools, http.server, sys
-folder = sys.argv[1]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
-    print(f"serving {folder}: open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-' "$folder"
+  exec python3 "$(dirname "${BASH_SOURCE[0]}")/serve_page.py" "$1"
 }

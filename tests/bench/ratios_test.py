@@ -137,11 +137,18 @@ class WebRows(Files):
         self.assertEqual(row[1:5], ["131072 bytes", "", "≤ 128 KiB", "yes"])
         (heavier,) = cells(ratios.web_weight_rows("1073", "50000", "80000"))
         self.assertEqual(heavier[4], "no")
+        # Compressed, the files are told beside and have no goal.
+        (compressed,) = cells(ratios.web_weight_rows("1073", "50000", "80000", "500", "15000", "40000"))
+        self.assertEqual(compressed[4], "no")
+        self.assertTrue(compressed[5].endswith("; 55500 gzip-compressed (500, 15000, 40000)"), compressed[5])
 
-    def test_first_frame_is_the_median_of_pair_ratios(self):
-        pairs = self.write("first.txt", "150 100\n120 100\n400 100\n")
-        (row,) = cells(ratios.web_first_frame_rows(pairs))
-        self.assertEqual(row[1:5], ["1.500", "1.200–4.000", "≤ 1.50", "yes"])
+    def test_first_frame_is_the_median_of_pair_ratios_by_counter_and_on_screen(self):
+        pairs = self.write("first.txt", "150 100 240 100\n120 100 160 100\n400 100 150 100\n")
+        counter, screen = cells(ratios.web_first_frame_rows(pairs))
+        self.assertEqual(counter[0], "page to first frame ÷ bare WebGL page, by the frame counter")
+        self.assertEqual(counter[1:5], ["1.500", "1.200–4.000", "≤ 1.50", "yes"])
+        self.assertEqual(screen[0], "page to first frame ÷ bare WebGL page, on screen")
+        self.assertEqual(screen[1:5], ["1.600", "1.500–2.400", "≤ 1.50", "no"])
 
     def test_cpu_is_the_ratio_of_the_medians_of_each_side(self):
         # The medians, 300 and 200, not the median of the pairs' ratios (1.0).

@@ -1,6 +1,6 @@
-// heap_counter.cpp on Emscripten's dlmalloc, whose entry points are weak and
-// so give way to the counting ones. dlmalloc has the aligned allocation
-// under another name than glibc's, and the page asks for the count through
+// heap_counter.cpp on Emscripten's allocators (dlmalloc, and emmalloc on a
+// page), whose entry points are weak and so give way to the counting ones.
+// They have the aligned allocation under another name than glibc's, and the page asks for the count through
 // an exported function.
 #include "heap_counter.h"
 

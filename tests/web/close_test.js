@@ -1,6 +1,7 @@
 // The demo's page shows its window, drawn through the one WebGL context the
 // page makes (the pixel formats' probe becomes the window's), and the
-// window's close button ends the program with status 0, which the page then shows.
+// window's close button ends the program with status 0, which the page then
+// shows; its window goes with it, and the page's button runs it again.
 //   node close_test.js <build>/web
 'use strict';
 
@@ -30,9 +31,9 @@ support.runTest(async () => {
         });
         if (contexts.count !== 1 || !contexts.own)
             support.fail(`the page made ${contexts.count} WebGL contexts, the window's ${contexts.own ? '' : 'not '}among them; one is all it needs`);
-        // The buffers of the format the shell's request chooses (tests/trace describes it).
-        if (contexts.buffers !== 'alpha depth stencil')
-            support.fail(`the window's context has "${contexts.buffers}", not "alpha depth stencil"`);
+        // The buffers of the format the shell's request chooses: no alpha asked, none given.
+        if (contexts.buffers !== 'depth stencil')
+            support.fail(`the window's context has "${contexts.buffers}", not "depth stencil"`);
         const title = await page.textContent('#title');
         if (title !== 'TALOWinApp') support.fail(`the title bar says "${title}", not "TALOWinApp"`);
         const status = await page.textContent('#status');
@@ -45,5 +46,13 @@ support.runTest(async () => {
         if (exitStatus !== 0) support.fail(`exit status ${exitStatus} after the close button, not 0`);
         const shown = await page.textContent('#status');
         if (shown !== 'exited with status 0') support.fail(`#status says "${shown}", not "exited with status 0"`);
+        // Gone as a destroyed window goes: nothing of it left to see, focus or press.
+        const left = await page.evaluate(() => document.querySelectorAll('.winport-window, #canvas, #close').length);
+        if (left) support.fail(`${left} elements of the ended program's window are left on the page`);
+
+        await page.getByRole('button', { name: 'Run again', exact: true }).click({ timeout: 5000 });
+        await support.waitInPage(page, 'no frame presented after "Run again"', 20,
+            () => window.talo && window.talo.state === 'running' && window.talo.framesPresented >= 1 &&
+                document.getElementById('status').textContent === 'running');
     });
 });

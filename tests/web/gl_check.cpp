@@ -1,6 +1,7 @@
 // The web build's OpenGL subset on the paths the demo does not take, as a
 // page (web/glcheck.html) for gl_subset_test.js: two windows, each with a
-// context of its own, and three frames captured through the query string.
+// context of its own (A's format with alpha and nothing else, B's opaque with
+// depth and stencil), and three frames captured through the query string.
 // Each frame lights single pixels with points, which the test looks for;
 // each glGetError after a call the subset refuses is printed as
 // "what 0xERROR" for the test to compare.
@@ -41,7 +42,7 @@ struct Window {
     HGLRC context;
 };
 
-Window makeWindow(HINSTANCE instance, const wchar_t* title)
+Window makeWindow(HINSTANCE instance, const wchar_t* title, bool alphaAlone)
 {
     RECT frame = {0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
@@ -59,8 +60,9 @@ Window makeWindow(HINSTANCE instance, const wchar_t* title)
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     pfd.iPixelType = PFD_TYPE_RGBA;
     pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    pfd.cStencilBits = 8;
+    pfd.cAlphaBits = alphaAlone ? 8 : 0;
+    pfd.cDepthBits = alphaAlone ? 0 : 24;
+    pfd.cStencilBits = alphaAlone ? 0 : 8;
     const int format = ChoosePixelFormat(window.dc, &pfd);
     if (!format || !SetPixelFormat(window.dc, format, &pfd))
         std::exit(2);
@@ -210,8 +212,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"TALOGLCheck";
     RegisterClassExW(&windowClass);
-    const Window a = makeWindow(instance, L"A");
-    const Window b = makeWindow(instance, L"B");
+    const Window a = makeWindow(instance, L"A", true);
+    const Window b = makeWindow(instance, L"B", false);
     makeCurrent(a);
     std::printf("version %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     std::fflush(stdout);

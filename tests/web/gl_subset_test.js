@@ -2,6 +2,7 @@
 // check page (gl_check.cpp) captures three frames from its two windows, each
 // with a context of its own, and prints GL's error after each case; each
 // frame must light exactly the pixels stated here, and each error be GL's.
+// Each window's context has the buffers of its format, and nothing else.
 //   node gl_subset_test.js <build>/web
 'use strict';
 
@@ -39,6 +40,27 @@ const errors = [
     ['second-context', GL_NO_ERROR], ['first-context-again', GL_NO_ERROR],
 ];
 
+// The buffers of each window's format (gl_check.cpp), by its title.
+const buffers = { A: 'alpha', B: 'depth stencil' };
+
+// Put before the page's scripts: every WebGL context that is not lost
+// later, with its window's title, read as the program ends.
+function noteContexts() {
+    const made = [];
+    window.taloContextBuffers = () => made.filter(({ context }) => !context.isContextLost()).map(({ canvas, context }) => {
+        const attributes = context.getContextAttributes();
+        return [canvas.getAttribute('aria-label'),
+            ['alpha', 'depth', 'stencil'].filter((buffer) => attributes[buffer]).join(' ')];
+    });
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        const context = getContext.call(this, kind, ...rest);
+        if (context && /webgl/.test(kind) && !made.some((known) => known.context === context))
+            made.push({ canvas: this, context });
+        return context;
+    };
+}
+
 function pixelFailures(n, image, expected) {
     if (image.width !== width || image.height !== height)
         return [`frame ${n}: ${image.width} x ${image.height}, not ${width} x ${height}`];
@@ -57,13 +79,17 @@ function pixelFailures(n, image, expected) {
 
 support.runTest(async () => {
     let talo = null;
-    await support.withPage({ page: 'glcheck.html?capture=1&first=0&step=1&count=3&exit=1' }, async (page) => {
-        await support.waitInPage(page, 'the check page did not close itself after its last capture', 30,
-            () => window.talo && window.talo.state === 'exited');
-        talo = await page.evaluate(() => ({ exitStatus: window.talo.exitStatus, lines: window.talo.lines,
-            frames: window.talo.frames }));
-    });
+    await support.withPage({ page: 'glcheck.html?capture=1&first=0&step=1&count=3&exit=1', initScript: noteContexts },
+        async (page) => {
+            await support.waitInPage(page, 'the check page did not close itself after its last capture', 30,
+                () => window.talo && window.talo.state === 'exited');
+            talo = await page.evaluate(() => ({ exitStatus: window.talo.exitStatus, lines: window.talo.lines,
+                frames: window.talo.frames, contexts: window.taloContextBuffers() }));
+        });
     const failures = [];
+    const contexts = talo.contexts.map(([title, has]) => `${title}: ${has}`).join(', ');
+    const wanted = Object.entries(buffers).map(([title, has]) => `${title}: ${has}`).join(', ');
+    if (contexts !== wanted) failures.push(`the contexts in use have [${contexts}], not [${wanted}]`);
     if (talo.exitStatus !== 0) failures.push(`exit status ${talo.exitStatus}, not 0`);
     const [version, ...reported] = talo.lines;
     if (!/^version 1\.1 /.test(version || '')) failures.push(`glGetString(GL_VERSION) says "${version}", not 1.1 ...`);

@@ -124,11 +124,29 @@ async function waitInPage(page, what, seconds, predicate, argument) {
     }
 }
 
+// What the browser says of a page that works as it should: a captured frame
+// is read back from an opaque drawing buffer, which Chromium's GPU process
+// notes once as a stall.
+const EXPECTED_CONSOLE = /GL Driver Message \(OpenGL, Performance, .*\): GPU stall due to ReadPixels/;
+
+// Resolves once condition() is true in this process; rejects after `seconds`.
+function until(condition, seconds, what) {
+    return new Promise((resolve, reject) => {
+        const giveUp = Date.now() + seconds * 1000;
+        const check = () => {
+            if (condition()) resolve();
+            else if (Date.now() > giveUp) reject(new Error(`${what} within ${seconds} s`));
+            else setTimeout(check, 20);
+        };
+        check();
+    });
+}
+
 // Opens a page of the folder in a fresh browser, logging its console and
 // errors to our stdout, and runs the test body with it; a warning or an
 // error in the browser's console, an uncaught exception, or a request that
 // fails or is answered with an error (a favicon the page never named), fails
-// the test after it (the program's own lines go to #console, not there). The whole
+// the test after it, unless options.tolerate matches it (the program's own lines go to #console, not there). The whole
 // test has one deadline; the browser and the server go whatever happens.
 async function withPage(options, body) {
     const deadline = setTimeout(() => fail(`the test did not end within ${TEST_DEADLINE_MS / 1000} s`), TEST_DEADLINE_MS);
@@ -140,6 +158,7 @@ async function withPage(options, body) {
         const page = await browser.newPage({ viewport: options.viewport || { width: 1024, height: 768 } });
         page.on('console', (message) => {
             process.stdout.write(`console: ${message.text()}\n`);
+            if (EXPECTED_CONSOLE.test(message.text())) return;
             if (message.type() === 'warning' || message.type() === 'error')
                 complaints.push(`console ${message.type()}: ${message.text()}`);
         });
@@ -157,7 +176,8 @@ async function withPage(options, body) {
         const url = server.url + options.page;
         await page.goto(url, { timeout: 20000 });
         await body(page, url);
-        if (complaints.length) fail(`${options.page}: ${complaints.join('; ')}`);
+        const unexpected = complaints.filter((complaint) => !(options.tolerate && options.tolerate.test(complaint)));
+        if (unexpected.length) fail(`${options.page}: ${unexpected.join('; ')}`);
     } finally {
         await browser.close().catch(() => {});
         server.close();
@@ -289,6 +309,6 @@ function temporaryFolder(name) {
 }
 
 module.exports = {
-    SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, withPage, runTest,
+    SKIPPED, fail, skipOrFail, launchBrowser, serveFolder, pageFolder, pageSummary, waitInPage, until, withPage, runTest,
     dataUrlBytes, decodePng, writePam, checkPicture, canvasAfterFrames, temporaryFolder,
 };

@@ -12,9 +12,12 @@ const path = require('path');
 const support = require('./support');
 
 // Where the two disagree, as {call, x11, web, reason}: what each prints and
-// why. None so far: both run the same core, and the page describes the
-// same pixel formats as GLX on Mesa.
+// why. Both run the same core; the formats differ.
 const knownDifferences = [
+    { call: 'opengl described', x11: 'flags=0x25 type=0 color=32 rgba=8/8/8/8 depth=24 stencil=8 accum=0',
+        web: 'flags=0x25 type=0 color=32 rgba=8/8/8/0 depth=24 stencil=8 accum=0',
+        reason: 'GLX on Mesa counts an opaque visual 24 bits, so the 32 asked for choose alpha; a WebGL ' +
+            'drawing buffer takes 32 bits a pixel, alpha or not, and the request asks for no alpha' },
 ];
 
 const phases = ['create', 'show', 'update', 'opengl', 'sendsize', 'quit', 'postclose', 'wmclose', 'calls', 'destroy',
@@ -45,18 +48,6 @@ function parseTrace(lines) {
     return trace;
 }
 
-function until(condition, seconds, what) {
-    return new Promise((resolve, reject) => {
-        const giveUp = Date.now() + seconds * 1000;
-        const check = () => {
-            if (condition()) resolve();
-            else if (Date.now() > giveUp) reject(new Error(`${what} within ${seconds} s`));
-            else setTimeout(check, 20);
-        };
-        check();
-    });
-}
-
 // An Xvfb on a display number it picks itself, as the C++ tests start theirs.
 async function startXvfb() {
     const screen = process.env.TALO_XVFB_SCREEN ? ['-screen', '0', process.env.TALO_XVFB_SCREEN] : [];
@@ -66,7 +57,7 @@ async function startXvfb() {
     let failure = null;
     server.stdio[3].on('data', (data) => { number += data; });
     server.on('error', (error) => { failure = error.message; });
-    await until(() => number.includes('\n') || server.exitCode !== null || failure, 20, 'Xvfb did not report its display');
+    await support.until(() => number.includes('\n') || server.exitCode !== null || failure, 20, 'Xvfb did not report its display');
     if (!number.includes('\n')) throw new Error(`Xvfb did not start: ${failure || `exit status ${server.exitCode}`}`);
     return { display: `:${number.trim()}`, stop: () => server.kill() };
 }
@@ -83,7 +74,7 @@ async function x11Trace(linuxBuild) {
         program.stderr.on('data', (data) => { errors += data; });
         program.on('error', (error) => { errors += error.message; });
         const ended = new Promise((resolve) => program.on('close', resolve));
-        await until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
+        await support.until(() => output.includes('wmclose wait') || program.exitCode !== null, 20,
             'the X11 trace did not wait to be closed');
         const xwin = path.join(linuxBuild, 'tests/xwin/xwin');
         const xwinOptions = { env: environment, encoding: 'utf8', timeout: 10000 };

@@ -1,8 +1,9 @@
-// The window element as a desktop user has a window: the page is named after
-// it and asks for nothing it cannot get, the canvas has a name and the status
-// line is announced, the title bar drags it within the page, a viewport
-// narrower than it scrolls to its close button, and minimised it renders on
-// as the demo's loop asks.
+// The window element as a desktop user has a window: the page and its status
+// line are named after it and the page asks for nothing it cannot get, the
+// window, its buttons and its canvas have names and the status line is
+// announced, the title bar drags it within the page, a phone's viewport shows
+// it whole, scaled down, a viewport that shrinks brings it back, and
+// minimised it renders on as the demo's loop asks.
 //   node window_test.js <build>/web
 'use strict';
 
@@ -24,6 +25,24 @@ async function namesAndAnnouncements() {
         const named = await page.getByRole('img', { name: 'TALOWinApp' }).evaluateAll(
             (found) => found.map((element) => element.id));
         if (named.join() !== 'canvas') failures.push(`the images named "TALOWinApp" are [${named}], not the canvas`);
+        const windows = await page.getByRole('dialog', { name: 'TALOWinApp' }).evaluateAll(
+            (found) => found.map((element) => element.id));
+        if (windows.join() !== 'window') failures.push(`the windows named "TALOWinApp" are [${windows}], not #window`);
+        const program = await page.textContent('#program');
+        if (program !== 'TALOWinApp') failures.push(`the status line names the program "${program}"`);
+        // Each button by its name, before and after it changes what it does.
+        const buttons = async (when, names) => {
+            for (const [id, name] of Object.entries(names)) {
+                const found = await page.getByRole('button', { name, exact: true }).evaluateAll(
+                    (all) => all.map((element) => element.id));
+                if (!found.includes(id)) failures.push(`${when}, no button #${id} named "${name}" (named so: [${found}])`);
+            }
+        };
+        await buttons('at the start', { minimize: 'Minimise', maximize: 'Maximise', close: 'Close' });
+        await page.click('#maximize', { timeout: 5000 });
+        await buttons('maximised', { maximize: 'Restore' });
+        await page.click('#minimize', { timeout: 5000 });
+        await buttons('maximised and minimised', { minimize: 'Restore' });
         const live = await page.evaluate(() => {
             const status = document.getElementById('status');
             const region = status.closest('[aria-live]');
@@ -75,13 +94,52 @@ async function draggedByTheTitleBar() {
     });
 }
 
-async function narrowViewport() {
-    await support.withPage({ page: 'index.html', viewport: { width: 400, height: 600 } }, async (page) => {
+// Run in the page: where the window is, which of its title bar's parts
+// leave the viewport, and whether the page scrolls sideways.
+function placement() {
+    const view = document.documentElement;
+    const inside = (id) => {
+        const box = document.getElementById(id).getBoundingClientRect();
+        return box.left >= 0 && box.top >= 0 && box.right <= view.clientWidth && box.bottom <= view.clientHeight;
+    };
+    const box = document.getElementById('window').getBoundingClientRect();
+    return { window: [box.left, box.top, box.width, box.height].map(Math.round).join(', '),
+        offScreen: ['title', 'minimize', 'maximize', 'close'].filter((id) => !inside(id)),
+        sideways: view.scrollWidth > view.clientWidth,
+        canvas: [canvas.width, canvas.height].join(' x ') };
+}
+
+// A phone's viewport shows the whole window, scaled down to its width; the
+// program keeps its client size.
+async function phoneViewport() {
+    await support.withPage({ page: 'index.html', viewport: { width: 390, height: 844 } }, async (page) => {
         await running(page);
-        // Playwright scrolls to what it clicks, as a user would: the page must let it.
-        await page.click('#close', { timeout: 5000 });
-        await support.waitInPage(page, 'the program did not end after its close button on a narrow page', 10,
+        const shown = await page.evaluate(placement);
+        const failures = [];
+        if (shown.offScreen.length) failures.push(`at ${shown.window}, [${shown.offScreen}] leave the viewport`);
+        if (shown.sideways) failures.push(`the page scrolls sideways with the window at ${shown.window}`);
+        if (shown.canvas !== '624 x 441') failures.push(`the canvas is ${shown.canvas}, not the program's 624 x 441`);
+        if (failures.length) support.fail(`at 390 x 844: ${failures.join('; ')}`);
+        await page.locator('#close').click({ timeout: 5000, noWaitAfter: true });
+        await support.waitInPage(page, 'the program did not end after its close button on a phone', 10,
             () => window.talo.state === 'exited');
+    });
+}
+
+// A window dragged to the lower right comes back when the viewport shrinks.
+async function broughtBack() {
+    await support.withPage({ page: 'index.html' }, async (page) => {
+        await running(page);
+        const title = await page.locator('#title').boundingBox();
+        await page.mouse.move(title.x + 20, title.y + 5);
+        await page.mouse.down();
+        await page.mouse.move(title.x + 3000, title.y + 3000, { steps: 5 });
+        await page.mouse.up();
+        await page.setViewportSize({ width: 500, height: 400 });
+        await support.waitInPage(page, 'the window\'s title bar not back in a viewport shrunk to 500 x 400', 10,
+            `(${placement})().offScreen.length === 0`);
+        const shown = await page.evaluate(placement);
+        if (shown.sideways) support.fail(`the shrunk page scrolls sideways with the window at ${shown.window}`);
     });
 }
 
@@ -98,5 +156,5 @@ async function rendersOnMinimised() {
 }
 
 support.runTest(async () => {
-    await Promise.all([namesAndAnnouncements(), draggedByTheTitleBar(), narrowViewport(), rendersOnMinimised()]);
+    await Promise.all([namesAndAnnouncements(), draggedByTheTitleBar(), phoneViewport(), broughtBack(), rendersOnMinimised()]);
 });

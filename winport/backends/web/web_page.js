@@ -14,9 +14,10 @@ if (EMSCRIPTEN_VERSION != '3.1.6') {
 
 mergeInto(LibraryManager.library, {
   $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
-  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer(); winportWeb.makeProbe();',
+  $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
-    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised}.
+    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised, probe}, the
+    // probe being the context that told the formats on its canvas until the window takes a context.
     windows: {},
     // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
     contexts: {},
@@ -30,9 +31,6 @@ mergeInto(LibraryManager.library, {
     // Resumes the program that waits for a frame; null while it runs.
     wake: null,
     captureCanvas: null,
-    // The probe's canvas and context while no window has taken them over:
-    // {canvas, gl, alpha, depth, stencil}; null without WebGL.
-    probe: null,
 
     // WebGL's attributes for a context with these buffers, the probe's and every window's.
     contextAttributes: function(alpha, depth, stencil) {
@@ -40,45 +38,30 @@ mergeInto(LibraryManager.library, {
               preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
     },
 
-    // The probe, made as the script starts, its program compiling meanwhile
-    // for the window that takes it over; the program reads it later, as it
-    // would have made it.
-    makeProbe: function() {
-      if (typeof document != 'object') return;
-      var canvas = document.createElement('canvas');
-      var gl = canvas.getContext('webgl', winportWeb.contextAttributes(true, true, true));
-      if (!gl) return;
-      winportGL.prepareAhead(gl);
-      winportWeb.probe = {canvas: canvas, gl: gl, alpha: true, depth: true, stencil: true};
-    },
-
-    // The window's canvas becomes the probe's, whose context has the buffers
-    // asked for: a context made once, not twice. The element keeps the
-    // canvas's place, id, name, size and background. A probe that does not fit is let go.
-    adoptProbe: function(win, alpha, depth, stencil) {
-      var probe = winportWeb.probe;
-      if (!probe) return;
-      winportWeb.probe = null;
-      if (probe.alpha != !!alpha || probe.depth != !!depth || probe.stencil != !!stencil || probe.gl.isContextLost()) {
-        var lose = probe.gl.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        return;
-      }
-      var own = win.canvas;
-      probe.canvas.id = own.id;
-      probe.canvas.className = own.className;
-      probe.canvas.style.cssText = own.style.cssText;
-      probe.canvas.setAttribute('role', 'img');
-      probe.canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
-      probe.canvas.width = own.width;
-      probe.canvas.height = own.height;
-      own.replaceWith(probe.canvas);
-      win.canvas = probe.canvas;
+    // A canvas without a context in the place of the window's, which has one
+    // of other buffers: a canvas keeps its first context for good.
+    freshCanvas: function(win) {
+      var own = win.canvas, canvas = document.createElement('canvas');
+      canvas.id = own.id;
+      canvas.className = own.className;
+      canvas.style.cssText = own.style.cssText;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', own.getAttribute('aria-label'));
+      canvas.width = own.width;
+      canvas.height = own.height;
+      own.replaceWith(canvas);
+      win.canvas = canvas;
     },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
     page: function() {
       return Module['talo'] || (Module['talo'] = {framesPresented: 0, frames: {}});
+    },
+
+    // A title-bar button's tooltip and accessible name, which its glyph would otherwise be.
+    nameButton: function(button, name) {
+      button.title = name;
+      button.setAttribute('aria-label', name);
     },
 
     // Minimised by its button or the whole page hidden: iconic, told once per change.
@@ -95,7 +78,7 @@ mergeInto(LibraryManager.library, {
       var win = winportWeb.windows[handle];
       win.minimised = minimised;
       win.element.classList.toggle('winport-minimised', minimised);
-      win.minimize.title = minimised ? 'Restore' : 'Minimise';
+      winportWeb.nameButton(win.minimize, minimised ? 'Restore' : 'Minimise');
       winportWeb.updateIconic(handle);
     },
 
@@ -107,34 +90,63 @@ mergeInto(LibraryManager.library, {
       if (maximised == win.maximised) return;
       win.maximised = maximised;
       win.element.classList.toggle('winport-maximised', maximised);
-      win.maximize.title = maximised ? 'Restore' : 'Maximise';
+      winportWeb.nameButton(win.maximize, maximised ? 'Restore' : 'Maximise');
+      winportWeb.placeWindow(win);
       var element = win.element, style = getComputedStyle(element);
       var width = element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
       var height = element.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
       winportWeb.events.push([maximised ? 5 : 6, handle, Math.round(width), Math.round(height)]);
     },
 
-    // The title bar drags the window about the page, kept where the page's
-    // first viewport shows its title bar.
+    // Keeps a shown window on the page's screen, as a desktop keeps its
+    // windows: one wider than the page's desktop is shown scaled down to fit
+    // it, its client size (the program's) unchanged, as a phone shows a wide
+    // page; and it goes to the place (x, y) of the page, or stays where it is,
+    // moved as little as keeps it within the viewport's width and its title
+    // bar within its height.
+    placeWindow: function(win, x, y) {
+      var element = win.element, style = element.style;
+      if (!win.shown || win.maximised) return;
+      var scale = Math.min(1, element.parentNode.clientWidth / element.offsetWidth);
+      style.transform = scale < 1 ? 'scale(' + scale + ')' : '';
+      var rect = element.getBoundingClientRect();
+      var at = {x: rect.left + scrollX, y: rect.top + scrollY};
+      if (x === undefined) x = at.x, y = at.y;
+      var page = document.documentElement;
+      x = Math.max(Math.min(x, page.clientWidth - rect.width), 0);
+      y = Math.max(Math.min(y, page.clientHeight - win.bar.offsetHeight * scale), 0);
+      // Offsets of 0 leave it where the page's flow puts it.
+      style.left = (x - at.x + (parseFloat(style.left) || 0)) + 'px';
+      style.top = (y - at.y + (parseFloat(style.top) || 0)) + 'px';
+    },
+
+    destroyWindow: function(handle) {
+      var win = winportWeb.windows[handle];
+      win.observer.disconnect();
+      win.element.remove();
+      delete winportWeb.windows[handle];
+      // What it had told is for nobody now; its handle may come back for another window.
+      winportWeb.events = winportWeb.events.filter(function(event) { return event[1] != handle; });
+    },
+
+    // The program has ended (web_shell.js): its windows go with it, as a process's do.
+    endWindows: function() {
+      for (var handle in winportWeb.windows) winportWeb.destroyWindow(+handle);
+    },
+
+    // The title bar drags the window about the page.
     dragByTitleBar: function(win, bar) {
       var drag = null;
       bar.addEventListener('pointerdown', function(event) {
         if (event.button != 0 || win.maximised || event.target.closest('button')) return;
-        var rect = win.element.getBoundingClientRect(), style = win.element.style;
-        // Its place in the page less the pointer's, and where offsets of 0 put it.
-        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY,
-                left: rect.left + scrollX - (parseFloat(style.left) || 0),
-                top: rect.top + scrollY - (parseFloat(style.top) || 0)};
+        var rect = win.element.getBoundingClientRect();
+        // Its place in the page less the pointer's.
+        drag = {x: rect.left + scrollX - event.clientX, y: rect.top + scrollY - event.clientY};
         bar.setPointerCapture(event.pointerId);
         event.preventDefault();
       });
       bar.addEventListener('pointermove', function(event) {
-        if (!drag) return;
-        var page = document.documentElement;
-        var x = Math.max(Math.min(drag.x + event.clientX, page.clientWidth - win.element.offsetWidth), 0);
-        var y = Math.max(Math.min(drag.y + event.clientY, page.clientHeight - bar.offsetHeight), 0);
-        win.element.style.left = (x - drag.left) + 'px';
-        win.element.style.top = (y - drag.top) + 'px';
+        if (drag) winportWeb.placeWindow(win, drag.x + event.clientX, drag.y + event.clientY);
       });
       var end = function() { drag = null; };
       bar.addEventListener('pointerup', end);
@@ -150,6 +162,10 @@ mergeInto(LibraryManager.library, {
         for (var handle in winportWeb.windows) winportWeb.updateIconic(+handle);
         // A hidden page gets no animation frames: its program goes on by timer.
         if (document.hidden && winportWeb.wake) setTimeout(winportWeb.wake, 0);
+      });
+      // A smaller viewport brings its windows back on screen.
+      addEventListener('resize', function() {
+        for (var handle in winportWeb.windows) winportWeb.placeWindow(winportWeb.windows[handle]);
       });
     },
 
@@ -195,9 +211,12 @@ mergeInto(LibraryManager.library, {
     return typeof document == 'object';
   },
 
+  // The viewport, but no smaller than the least screen Windows runs on
+  // (800 x 600): a window made for one keeps its size on a phone, where the
+  // page shows it scaled down (placeWindow).
   winport_web_screen_size: function(width, height) {
-    HEAP32[width >> 2] = document.documentElement.clientWidth || innerWidth;
-    HEAP32[height >> 2] = document.documentElement.clientHeight || innerHeight;
+    HEAP32[width >> 2] = Math.max(document.documentElement.clientWidth || innerWidth, 800);
+    HEAP32[height >> 2] = Math.max(document.documentElement.clientHeight || innerHeight, 600);
   },
 
   winport_web_create_window__deps: ['$winportWeb'],
@@ -223,7 +242,7 @@ mergeInto(LibraryManager.library, {
     var button = function(name, title) {
       var made = make('button', 'winport-' + name, name);
       made.type = 'button';
-      made.title = title;
+      winportWeb.nameButton(made, title);
       return made;
     };
     var minimize = button('minimize', 'Minimise'), maximize = button('maximize', 'Maximise');
@@ -233,15 +252,23 @@ mergeInto(LibraryManager.library, {
     canvas.height = Math.max(clientHeight, 0);
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', text.textContent);
+    // A window as assistive technology knows one: not modal, named by its title.
+    element.setAttribute('role', 'dialog');
+    element.setAttribute('aria-label', text.textContent);
     bar.append(text, minimize, maximize, close);
     element.append(bar, canvas);
     (document.getElementById('desktop') || document.body).appendChild(element);
-    // The page is the first window's, as a taskbar names it.
-    if (first) document.title = text.textContent;
+    // The page and its status line are the first window's, as a taskbar names it.
+    if (first) {
+      document.title = text.textContent;
+      var program = document.getElementById('program');
+      if (program) program.textContent = text.textContent;
+    }
 
-    var win = {element: element, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
-               minimised: false, iconic: false, maximised: false};
+    var win = {element: element, bar: bar, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
+               minimised: false, iconic: false, maximised: false, probe: null};
     win.observer = new ResizeObserver(function(entries) {
+      winportWeb.placeWindow(win);
       // Hidden or collapsed to its title bar, the element's size is no client size.
       if (!win.shown || win.minimised) return;
       var box = entries[entries.length - 1].contentRect;
@@ -264,12 +291,7 @@ mergeInto(LibraryManager.library, {
 
   winport_web_destroy_window__deps: ['$winportWeb'],
   winport_web_destroy_window: function(handle) {
-    var win = winportWeb.windows[handle];
-    win.observer.disconnect();
-    win.element.remove();
-    delete winportWeb.windows[handle];
-    // What it had told is for nobody now; its handle may come back for another window.
-    winportWeb.events = winportWeb.events.filter(function(event) { return event[1] != handle; });
+    winportWeb.destroyWindow(handle);
   },
 
   winport_web_resize_window__deps: ['$winportWeb'],
@@ -315,24 +337,37 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
-  // The probe asks for every buffer, as the format a program asks for with
-  // alpha, depth and stencil does; that program's window takes it over.
+  // The formats' probe: a context on the window's own canvas, at its size,
+  // of the first format (opaque, with depth and stencil: winport/gl/webgl),
+  // kept for the window's context. Its attributes tell which buffers the browser gives;
+  // their sizes are those of WebGL's drawing buffers in the browsers (8 bits
+  // a channel, depth 24, stencil 8), which asking the GPU would only confirm.
   winport_web_probe_webgl__deps: ['$winportWeb'],
-  winport_web_probe_webgl: function(traits) {
-    var probe = winportWeb.probe;
-    if (!probe) return 0;
-    var gl = probe.gl;
-    var names = [gl.RED_BITS, gl.GREEN_BITS, gl.BLUE_BITS, gl.ALPHA_BITS, gl.DEPTH_BITS, gl.STENCIL_BITS];
-    for (var i = 0; i < names.length; ++i) HEAP32[(traits >> 2) + i] = gl.getParameter(names[i]);
+  winport_web_probe_webgl: function(handle, traits) {
+    var win = winportWeb.windows[handle];
+    var gl = win.canvas.getContext('webgl', winportWeb.contextAttributes(false, true, true));
+    if (!gl) return 0;
+    // The program compiles while the page goes on to the context.
+    winportGL.prepareAhead(gl);
+    win.probe = gl;
+    var given = gl.getContextAttributes();
+    var sizes = [8, 8, 8, 8, given.depth ? 24 : 0, given.stencil ? 8 : 0];
+    for (var i = 0; i < sizes.length; ++i) HEAP32[(traits >> 2) + i] = sizes[i];
     return 1;
   },
 
   winport_web_create_context__deps: ['$winportWeb'],
   winport_web_create_context: function(handle, alpha, depth, stencil) {
     var win = winportWeb.windows[handle];
-    winportWeb.adoptProbe(win, alpha, depth, stencil);
+    var probe = win.probe;
+    win.probe = null;
+    // The probe is the context when it has the buffers asked for: one context, not two.
+    if (probe && (alpha || !depth || !stencil || probe.isContextLost())) {
+      var lose = probe.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      winportWeb.freshCanvas(win);
+    }
     var canvas = win.canvas;
-    // On the probe's canvas this is the probe's context, with these attributes already.
     var context = winportGL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
     if (!context) return 0;
     var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };

@@ -65,16 +65,16 @@ void winport_web_fit_canvas(std::uintptr_t handle, int width, int height);
 // The oldest event the page has kept, into `handle` and `event` (width, height
 // after the kind); PageEvent::none when there is none.
 int winport_web_next_event(std::uintptr_t* handle, int* width, int* height);
-// The page's size in CSS pixels, the screen a window of it can fill.
+// The page's size in CSS pixels, no smaller than 800 x 600: the screen a window of it can fill.
 void winport_web_screen_size(int* width, int* height);
 
 // ---- WebGL (web_page.js) ----
 
-// The drawing buffer's traits from a probe context with alpha, depth and
-// stencil, kept for the first context asked for with those buffers (whose
-// window's canvas it becomes) and lost at any other; false, with nothing
-// written, when the browser gives no WebGL.
-bool winport_web_probe_webgl(winport::WebGLTraits* traits);
+// The drawing buffer's traits from a probe context on the window's canvas,
+// of the first format (opaque, with depth and stencil), kept as the window's
+// context if its format is that one and lost at any other; false, with
+// nothing written, when the browser gives no WebGL.
+bool winport_web_probe_webgl(std::uintptr_t handle, winport::WebGLTraits* traits);
 // A WebGL 1 context on the window's canvas; 0 when refused.
 int winport_web_create_context(std::uintptr_t handle, bool alpha, bool depth, bool stencil);
 void winport_web_delete_context(int context);

@@ -1,7 +1,8 @@
 // The page around a program of the web build (put before Emscripten's code
 // with --pre-js): window.talo for whoever drives the page, the program's
 // output as lines of #console, the capture settings from the query string,
-// and the program's run from its start to its exit status in #status.
+// and the program's run from its start to its exit status in #status, after
+// which its windows are gone and #again runs it again.
 //   ?capture=1&first=N&step=N&count=N&exit=0|1   TALO_CAPTURE_DIR (the page's
 //   own folder: frames go to window.talo.frames) and TALO_CAPTURE_FIRST,
 //   _STEP, _COUNT, _EXIT, as the layer reads them
@@ -76,8 +77,12 @@ function taloEnded(status) {
   talo.state = 'exited';
   talo.exitStatus = typeof status == 'number' ? status : null;
   taloShowState(talo.exitStatus === null ? 'ended without an exit status: ' + status : 'exited with status ' + status);
-  var element = document.getElementById('window');
-  if (element) element.classList.add('winport-ended');
+  // A process's windows go with it (web_page.js); the page can start the program afresh.
+  if (typeof winportWeb == 'object') winportWeb.endWindows();
+  var again = document.getElementById('again');
+  if (!again) return;
+  again.hidden = false;
+  again.addEventListener('click', function() { location.reload(); });
 }
 
 // exit() ends by throwing ExitStatus, here and from inside the program.
@@ -89,13 +94,20 @@ function taloSettle(thrown) {
 Module['onExit'] = taloEnded;
 Module['onAbort'] = function(what) { taloEnded('aborted (' + what + ')'); };
 // main's loop waits for frames and events: it runs asynchronously (Asyncify),
-// and its return value arrives when it has returned after all.
+// returning here at its first wait, and its return value arrives when it has
+// returned after all (Asyncify's whenDone, of Emscripten 3.1.6, which
+// web_page.js checks). The runtime stays until then.
 Module['onRuntimeInitialized'] = function() {
   talo.state = 'running';
   taloShowState('running');
   try {
-    Promise.resolve(Module['ccall']('main', 'number', ['number', 'number'], [0, 0], {async: true}))
-        .then(function(status) { exit(status); })
+    runtimeKeepalivePush();
+    var status = Module['_main'](0, 0);
+    Promise.resolve(Asyncify.currData ? Asyncify.whenDone() : status)
+        .then(function(status) {
+          runtimeKeepalivePop();
+          exit(status);
+        })
         .catch(taloSettle);
   } catch (thrown) {
     taloSettle(thrown);

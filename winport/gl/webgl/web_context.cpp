@@ -4,7 +4,7 @@
 // WebGL is asked for buffers, not bit depths: alpha, depth and stencil, each
 // there or not, every colour channel 8 bits, the drawing buffer always handed
 // to the page whole after a frame, as a swap does. So the formats are the
-// few combinations worth asking for, with the sizes a probe context shows.
+// few combinations worth asking for, with the sizes WebGL drawing buffers have.
 #include "web_platform.h"
 
 #include "read_back_webgl.h"
@@ -19,7 +19,8 @@ struct FormatRequest {
     bool stencil;
 };
 
-// Opaque first: a canvas without alpha is what a window shows.
+// Opaque first: a canvas without alpha is what a window shows, and the
+// page's probe (web_page.js) is a context of the first.
 constexpr FormatRequest formatRequests[] = {
     // clang-format off
     {false, true, true},
@@ -48,7 +49,10 @@ PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
     traits.greenBits = gl.greenBits;
     traits.blueBits = gl.blueBits;
     traits.alphaBits = request.alpha ? gl.alphaBits : 0;
-    traits.colorBits = traits.redBits + traits.greenBits + traits.blueBits + traits.alphaBits;
+    // A pixel of the drawing buffer takes 32 bits, alpha or not, as Windows'
+    // drivers count their 8-8-8 formats: a request for 32 bits and no alpha
+    // is an opaque canvas.
+    traits.colorBits = traits.redBits + traits.greenBits + traits.blueBits + gl.alphaBits;
     traits.depthBits = request.depth ? gl.depthBits : 0;
     traits.stencilBits = request.stencil ? gl.stencilBits : 0;
 
@@ -57,11 +61,11 @@ PixelFormat describe(const WebGLTraits& gl, const FormatRequest& request)
     return {describedAs(traits, {0, red, red + green, red + green + blue}), traits};
 }
 
-void probe()
+void probe(BackendWindow& window)
 {
     webFormats.probed = true;
     WebGLTraits gl = {};
-    if (!winport_web_probe_webgl(&gl)) {
+    if (!winport_web_probe_webgl(pageKey(window), &gl)) {
         report("the browser offers no WebGL");
         return;
     }
@@ -70,10 +74,10 @@ void probe()
         webFormats.formats[i] = describe(gl, formatRequests[i]);
 }
 
-int formatCount(BackendWindow&)
+int formatCount(BackendWindow& window)
 {
     if (!webFormats.probed)
-        probe();
+        probe(window);
     return webFormats.available ? webFormatCount : 0;
 }
 

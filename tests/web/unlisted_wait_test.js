@@ -1,0 +1,23 @@
+// A wait reached from a function the page's list of waiting functions
+// leaves out (unlisted_wait.cpp) stops the program in the test tree, which
+// links the pages with Asyncify's assertions, instead of going on as if the
+// wait had returned: a list that misses a function fails the browser tests.
+//   node unlisted_wait_test.js <build>/web
+'use strict';
+
+const support = require('./support');
+
+support.runTest(async () => {
+    // The trap is the program's abort, which the browser reports as an error.
+    await support.withPage({ page: 'unlisted.html', tolerate: /unreachable/ }, async (page) => {
+        await support.waitInPage(page, 'the program did not end', 20,
+            () => window.talo && window.talo.state === 'exited');
+        const talo = await page.evaluate(() => ({ lines: window.talo.lines, exitStatus: window.talo.exitStatus,
+            status: document.getElementById('status').textContent }));
+        const failures = [];
+        if (talo.lines.join('\n') !== 'waiting') failures.push(`the program printed ${JSON.stringify(talo.lines)}`);
+        if (talo.exitStatus !== null || !/unreachable/.test(talo.status))
+            failures.push(`it ended with status ${talo.exitStatus} ("${talo.status}"), not trapped at the wait`);
+        if (failures.length) support.fail(failures.join('; '));
+    });
+});
