@@ -225,7 +225,7 @@ void freeWindow(WindowData& window)
     windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
-    countWindowOf(*window.windowClass, -1);
+    giveBackClass(*window.windowClass);
     std::vector<BYTE>().swap(window.extraBytes);
     // Once removed, no thread finds the handle to post to it: what it has
     // waiting can go for good.
@@ -557,11 +557,21 @@ using namespace winport;
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    WindowClass* windowClass = className ? findClass(className, instance) : nullptr;
+    WindowClass* windowClass = className ? takeClass(className, instance) : nullptr;
     if (!windowClass) {
         setError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
+    // The class is held whole from here; a window not made gives it back,
+    // a window made does as it goes.
+    struct ClassHold {
+        WindowClass* held;
+        ~ClassHold()
+        {
+            if (held)
+                giveBackClass(*held);
+        }
+    } classHold{windowClass};
     if (!creatable(parent, style, menu))
         return nullptr;
     style = topLevelStyle(style);
@@ -591,13 +601,13 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         return nullptr;
     }
     window->windowClass = windowClass;
+    classHold.held = nullptr;
     window->proc = windowClass->proc;
     window->owner = parent;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
     window->extraBytes.assign(static_cast<std::size_t>(windowClass->windowBytes), 0);
-    countWindowOf(*windowClass, +1);
 
     CREATESTRUCTW create = {};
     create.lpCreateParams = param;
@@ -806,6 +816,17 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 {
     if (!handle)
         return 0;
+    // Another thread's window is its thread's to paint and focus, which Wine
+    // refuses here; what reads the window runs on that thread. The rest
+    // touches no window.
+    if (ownedElsewhere(handle)) {
+        if (message == WM_PAINT || (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)) {
+            setError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        if (message == WM_NCCALCSIZE || message == WM_ERASEBKGND || message == WM_SYSCOMMAND)
+            return onOwnerThread(handle, [=] { return DefWindowProcW(handle, message, wParam, lParam); });
+    }
     WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
