@@ -220,8 +220,9 @@ void freeWindow(WindowData& window)
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
     // A context can be current only on a window with a pixel format.
-    if (window.pixelFormat)
-        glApi().destroyDrawable(*window.backend, currentOn(window));
+    if (window.drawable)
+        glApi().destroyDrawable(window.drawable, currentOn(window));
+    window.drawable = nullptr;
     windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
@@ -491,7 +492,8 @@ void resizeClient(WindowData& window, int width, int height, bool newKind)
     if (resized) {
         window.clientWidth = width;
         window.clientHeight = height;
-        glApi().fitDrawable(*window.backend, width, height);
+        if (window.drawable)
+            glApi().fitDrawable(*window.drawable, width, height);
     }
     if (window.iconic || !(resized || newKind))
         return;
