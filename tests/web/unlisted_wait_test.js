@@ -7,10 +7,11 @@
 
 const support = require('./support');
 
-// Which trap stops it depends on how the optimiser laid out the code that
-// Asyncify rewinds into: an unreachable, or a call through a function
-// pointer of the wrong type.
-const trap = /unreachable|function signature mismatch/;
+// Which of WebAssembly's traps stops it depends on how the optimiser laid
+// out the code that Asyncify rewinds into: an unreachable, or a call through
+// a function pointer of the wrong type or out of the table, or memory out of
+// bounds.
+const trap = /unreachable|function signature mismatch|table index is out of bounds|memory access out of bounds/;
 
 support.runTest(async () => {
     // The trap is the program's abort, which the browser reports as an error.
