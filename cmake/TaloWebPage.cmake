@@ -33,7 +33,7 @@ function(talo_add_web_page target page)
   target_link_options(${target} PRIVATE
     "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
     -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc -g0
-    "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized]" -sTEXTDECODER=2
+    "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized,instantiateWasm]" -sTEXTDECODER=2
     "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Os,-sASSERTIONS=1>)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
     ${WINPORT_GL_WEBGL_LIBRARY})

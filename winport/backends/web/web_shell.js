@@ -91,6 +91,17 @@ function taloSettle(thrown) {
   else taloEnded(String(thrown && thrown.message || thrown));
 }
 
+// The wasm the page's head has been compiling (web_page.html.in), made an
+// instance with the runtime's imports; a page without it leaves the runtime
+// to fetch and compile the wasm itself.
+if (typeof taloWasm == 'object') {
+  Module['instantiateWasm'] = function(imports, receive) {
+    taloWasm.then(function(module) { return WebAssembly.instantiate(module, imports); })
+        .then(function(instance) { receive(instance); }, abort);
+    return {};
+  };
+}
+
 Module['onExit'] = taloEnded;
 Module['onAbort'] = function(what) { taloEnded('aborted (' + what + ')'); };
 // main's loop waits for frames and events: it runs asynchronously (Asyncify),
