@@ -1,5 +1,6 @@
 // A Win32 program that calls the layer's functions with null, stale, forged,
-// huge and out-of-range arguments and prints what each call answers. Built
+// huge and out-of-range arguments, and with another thread's window, and
+// prints what each call answers. Built
 // for Windows with the real headers and for Linux through winport; the probe
 // test compares the two.
 //
@@ -13,10 +14,13 @@
 // violation status.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -419,6 +423,79 @@ void probeMessages(const Objects& o)
     });
 }
 
+// A window of another thread, which answers its messages until told to stop.
+// Its procedure notes where the watched message ran: "caller", "owner" or
+// "none", and keeps the window through WM_CLOSE.
+std::atomic<UINT> watchedMessage{0};
+std::atomic<std::thread::id> watchedRanOn;
+
+LRESULT CALLBACK watchingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == watchedMessage)
+        watchedRanOn = std::this_thread::get_id();
+    if (message == answeredMessage)
+        return answer;
+    if (message == WM_CLOSE)
+        return 0;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void probeOtherThread(const Objects& o)
+{
+    const wchar_t watchingClassName[] = L"TALOProbeWatching";
+    WNDCLASSEXW watchingClass = probeClass(o.instance, watchingClassName, 0);
+    watchingClass.lpfnWndProc = watchingProc;
+    RegisterClassExW(&watchingClass);
+    const std::thread::id probeThread = std::this_thread::get_id();
+    std::atomic<HWND> made{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        const HWND w = makeWindow(o.instance, WS_OVERLAPPEDWINDOW, 0, watchingClassName);
+        ShowWindow(w, SW_SHOW);
+        made = w;
+        MSG msg;
+        while (!stop) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        DestroyWindow(w);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!made && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const HWND other = made;
+    const auto watching = [&](const char* name, UINT watched, auto call) {
+        watchedMessage = watched;
+        watchedRanOn = std::thread::id();
+        probe(std::string(name), [&] {
+            const LRESULT result = call();
+            const std::thread::id ranOn = watchedRanOn;
+            const char* where = ranOn == std::thread::id() ? "none" : ranOn == probeThread ? "caller" : "owner";
+            return std::to_string(result) + "@" + where;
+        });
+    };
+    MSG msg = {other, answeredMessage, 0, 0, 0, {0, 0}};
+    watching("DispatchMessageW-other-thread", answeredMessage, [&] { return DispatchMessageW(&msg); });
+    msg.message = WM_PAINT;
+    watching("DispatchMessageW-other-thread-paint", WM_PAINT, [&] { return DispatchMessageW(&msg); });
+    watching("DefWindowProcW-other-thread-user", WM_USER, [&] { return DefWindowProcW(other, WM_USER, 0, 0); });
+    watching("DefWindowProcW-other-thread-paint", WM_ERASEBKGND, [&] { return DefWindowProcW(other, WM_PAINT, 0, 0); });
+    watching("DefWindowProcW-other-thread-erase", WM_ERASEBKGND, [&] {
+        return DefWindowProcW(other, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(other)), 0);
+    });
+    watching("DefWindowProcW-other-thread-activate", WM_SETFOCUS,
+             [&] { return DefWindowProcW(other, WM_ACTIVATE, WA_ACTIVE, 0); });
+    watching("DefWindowProcW-other-thread-syscommand-close", WM_CLOSE,
+             [&] { return DefWindowProcW(other, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    watching("DefWindowProcW-other-thread-close", WM_DESTROY, [&] { return DefWindowProcW(other, WM_CLOSE, 0, 0); });
+    RECT rect;
+    probe("GetClientRect-other-thread-after-close", [&] { return GetClientRect(other, &rect); });
+    stop = true;
+    owner.join();
+    UnregisterClassW(watchingClassName, o.instance);
+}
+
 void probeDCs(const Objects& o)
 {
     probe("GetDC-same", [&] { return GetDC(o.window) == o.dc; });
@@ -584,6 +661,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     probeBadWindows(o);
     probeLiveWindow(o);
     probeMessages(o);
+    probeOtherThread(o);
     probeDCs(o);
     probePixelFormats(o);
     probeContexts(o);

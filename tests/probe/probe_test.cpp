@@ -49,6 +49,9 @@ const KnownDifference knownDifferences[] = {
      "", "",
      "Wine leaves ERROR_INVALID_WINDOW_HANDLE behind on these successes; a successful call's error code means "
      "nothing, and the layer leaves it alone"},
+    {"DefWindowProcW-other-thread-syscommand-close", "", "",
+     "Wine's send to the window's thread sets the error code to 0 on its way; a success's error code means nothing, "
+     "and the layer leaves it alone"},
     {"GetDC-null", "handle 1400", "null 1400",
      "GetDC(NULL) is the screen's DC on Windows; nothing of ours draws on the screen, so the layer refuses it"},
     {"GetStockObject-6", "handle unchanged", "null unchanged", "the layer has the stock brushes only, no pens"},

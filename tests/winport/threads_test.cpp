@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "process.h"
 #include "test_window.h"
 #include "window_system_driver.h"
 #include "xwin_client.h"
@@ -17,6 +18,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,16 +32,18 @@ constexpr auto bound = std::chrono::seconds(20);
 
 const wchar_t* const className = L"threads test";
 
-// What the procedure saw, by any thread.
-std::atomic<std::thread::id> userMessageThread;
+// What the procedure saw, by any thread: where the watched message last ran.
+std::atomic<UINT> watchedMessage{WM_USER};
+std::atomic<std::thread::id> watchedMessageThread;
 std::atomic<int> showMessages{0};
 HWND callBackTo = nullptr;  // a window the procedure sends to while it answers
 
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == watchedMessage)
+        watchedMessageThread = std::this_thread::get_id();
     switch (message) {
     case WM_USER:
-        userMessageThread = std::this_thread::get_id();
         // Its caller waits for this answer: it must answer this send meanwhile.
         if (callBackTo)
             return 40 + SendMessageW(callBackTo, WM_USER + 1, 0, 0);
@@ -118,7 +124,8 @@ protected:
         windowClass.lpszClassName = className;
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         ASSERT_NE(RegisterClassExW(&windowClass), 0);
-        userMessageThread = std::thread::id();
+        watchedMessage = WM_USER;
+        watchedMessageThread = std::thread::id();
         showMessages = 0;
         callBackTo = nullptr;
     }
@@ -189,7 +196,7 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
     const HWND window = other.window;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 42);
-    EXPECT_EQ(userMessageThread.load(), other.id()) << "sent from here, answered on the window's thread";
+    EXPECT_EQ(watchedMessageThread.load(), other.id()) << "sent from here, answered on the window's thread";
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "it was hidden";
     EXPECT_EQ(showMessages, 1);
 
@@ -276,6 +283,221 @@ TEST_F(Threads, AThreadsWindowsGoWhenItEnds)
     }
     XSetErrorHandler(previous);
     XCloseDisplay(display);
+}
+
+// Another thread's window handed to the calls that would run its procedure or
+// its default processing here, answered as Wine answers: nothing is
+// dispatched, painting, focusing and destroying it are refused, and the close
+// asked of it is sent to its own thread.
+TEST_F(Threads, AnotherThreadsWindowIsNeitherDispatchedNorDefaultProcessedHere)
+{
+    constexpr DWORD unchanged = 0xdeadbeef;
+    enum class RanOn { nowhere, itsThread };
+    struct Case {
+        const char* name;
+        LRESULT (*call)(HWND window);
+        UINT watched;  // the message whose thread is checked
+        LRESULT result;
+        DWORD error;
+        RanOn ranOn;
+    };
+    const Case cases[] = {
+        {"DispatchMessageW",
+         [](HWND window) {
+             const MSG msg = {window, WM_USER, 0, 0, 0, {0, 0}};
+             return DispatchMessageW(&msg);
+         },
+         WM_USER, 0, ERROR_MESSAGE_SYNC_ONLY, RanOn::nowhere},
+        {"WM_PAINT", [](HWND window) { return DefWindowProcW(window, WM_PAINT, 0, 0); }, WM_ERASEBKGND, 0,
+         ERROR_ACCESS_DENIED, RanOn::nowhere},
+        {"WM_ACTIVATE", [](HWND window) { return DefWindowProcW(window, WM_ACTIVATE, WA_ACTIVE, 0); }, WM_SETFOCUS, 0,
+         ERROR_ACCESS_DENIED, RanOn::nowhere},
+        {"WM_CLOSE", [](HWND window) { return DefWindowProcW(window, WM_CLOSE, 0, 0); }, WM_DESTROY, 0,
+         ERROR_ACCESS_DENIED, RanOn::nowhere},
+        {"WM_SYSCOMMAND SC_CLOSE", [](HWND window) { return DefWindowProcW(window, WM_SYSCOMMAND, SC_CLOSE, 0); },
+         WM_CLOSE, 0, unchanged, RanOn::itsThread},
+        {"WM_ERASEBKGND",
+         [](HWND window) { return DefWindowProcW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0); },
+         WM_NULL, 1, unchanged, RanOn::nowhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowThread other;
+        ASSERT_NE(other.window.load(), nullptr);
+        watchedMessage = c.watched;
+        watchedMessageThread = std::thread::id();
+        SetLastError(unchanged);
+        EXPECT_EQ(c.call(other.window), c.result);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(watchedMessageThread.load(), c.ranOn == RanOn::itsThread ? other.id() : std::thread::id());
+    }
+}
+
+// Threads that meet before each step, each wait bounded.
+class Meeting {
+public:
+    explicit Meeting(int threads) : threads(threads) {}
+
+    // False if the others did not come within the bound.
+    bool arrive()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        const unsigned round = rounds;
+        if (++arrived == threads) {
+            arrived = 0;
+            ++rounds;
+            met.notify_all();
+            return true;
+        }
+        return met.wait_for(hold, bound, [&] { return rounds != round; });
+    }
+
+private:
+    const int threads;
+    std::mutex lock;
+    std::condition_variable met;
+    int arrived = 0;
+    unsigned rounds = 0;
+};
+
+// Two threads making one context current at the same moment, round after
+// round: it becomes current on one, and the other hears it is busy.
+TEST_F(Threads, AContextTwoThreadsMakeCurrentAtOnceIsCurrentOnOne)
+{
+    talo::test::GlWindow window(L"threads one context", talo::test::glRequest(32, 24, 8),
+                                talo::test::GlWindow::Showing::Hidden);
+    ASSERT_TRUE(window.ready()) << window.failure();
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    constexpr int rounds = 200;
+    Meeting meeting(2);
+    std::atomic<int> currentOn{0}, busy{0}, otherFailures{0}, roundsNotOnOne{0}, unmet{0};
+    auto meet = [&] {
+        if (meeting.arrive())
+            return true;
+        ++unmet;
+        return false;
+    };
+    auto ask = [&](int index) {
+        for (int round = 0; round < rounds; ++round) {
+            if (!meet())
+                return;
+            const bool made = wglMakeCurrent(window.dc(), window.context());
+            if (made)
+                ++currentOn;
+            else if (GetLastError() == ERROR_BUSY)
+                ++busy;
+            else
+                ++otherFailures;
+            if (!meet())
+                return;
+            if (index == 0 && currentOn.exchange(0) != 1)
+                ++roundsNotOnOne;
+            if (made)
+                wglMakeCurrent(nullptr, nullptr);
+            if (!meet())
+                return;
+        }
+    };
+    std::thread first(ask, 0), second(ask, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(unmet, 0);
+    EXPECT_EQ(roundsNotOnOne, 0) << "of " << rounds << " rounds";
+    EXPECT_EQ(busy, rounds);
+    EXPECT_EQ(otherFailures, 0);
+}
+
+LRESULT CALLBACK renewedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+LRESULT CALLBACK strangerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A class unregistered and registered again, with another class registered
+// between that may take its place, while another thread makes windows of
+// it: each window is made of the class it names, whole, or fails as for a
+// class that is not there.
+TEST_F(Threads, AWindowOfAClassRegisteredAgainMeanwhileGetsThatClassWhole)
+{
+    const wchar_t* const renewed = L"threads renewed";
+    const wchar_t* const stranger = L"threads stranger";
+    auto registration = [](const wchar_t* name, WNDPROC proc, int windowBytes) {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = proc;
+        windowClass.cbWndExtra = windowBytes;
+        windowClass.lpszClassName = name;
+        return windowClass;
+    };
+    const WNDCLASSEXW renewedClass = registration(renewed, renewedProc, 16);
+    const WNDCLASSEXW strangerClass = registration(stranger, strangerProc, 0);
+    ASSERT_NE(RegisterClassExW(&renewedClass), 0);
+    // Enough of each, side by side, to meet in every step.
+    constexpr int enough = 200;
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0}, renewals{0}, wrongClass{0}, wrongError{0};
+    std::thread maker([&] {
+        const auto deadline = Clock::now() + bound;
+        while ((made < enough || renewals < enough) && Clock::now() < deadline) {
+            SetLastError(0);
+            const HWND window = CreateWindowExW(0, renewed, L"renewed", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                                nullptr, nullptr, nullptr);
+            if (!window) {
+                if (GetLastError() != ERROR_CANNOT_FIND_WND_CLASS)
+                    ++wrongError;
+                continue;
+            }
+            ++made;
+            // The class's procedure and its 16 extra bytes, the last at 8.
+            SetLastError(0);
+            if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(renewedProc) ||
+                (GetWindowLongPtrW(window, 8), GetLastError() != 0))
+                ++wrongClass;
+            DestroyWindow(window);
+        }
+        done = true;
+    });
+    // The stranger takes the slot the renewed class leaves, and leaves it again.
+    while (!done) {
+        UnregisterClassW(renewed, nullptr);
+        RegisterClassExW(&strangerClass);
+        UnregisterClassW(stranger, nullptr);
+        RegisterClassExW(&renewedClass);
+        ++renewals;
+    }
+    maker.join();
+    EXPECT_GE(made, enough);
+    EXPECT_EQ(wrongClass, 0) << "of " << made << " windows";
+    EXPECT_EQ(wrongError, 0);
+    UnregisterClassW(renewed, nullptr);
+    UnregisterClassW(stranger, nullptr);
+}
+
+// The main thread ending alone (pthread_exit) while the process lives on:
+// its windows go as any thread's do, and a send to one, made while it ends or
+// after, returns.
+TEST_F(Threads, TheMainThreadsWindowsGoWhenItEndsBeforeTheProcess)
+{
+    const std::string gone = "windows gone\n";
+    struct Case {
+        const char* when;
+        std::set<std::string> outputs;
+    };
+    const Case cases[] = {
+        // The send may be taken before the thread ends, or come just after.
+        {"while", {"sent 0 unchanged\n" + gone, "sent 0 1400\n" + gone}},
+        {"after", {"sent 0 1400\n" + gone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        const talo::test::Finished run = talo::test::runToEnd({TALO_MAIN_THREAD_END_PROBE, c.when}, {}, 60);
+        ASSERT_TRUE(run.status) << "did not end within 60 s";
+        EXPECT_EQ(*run.status, 0) << run.errors;
+        EXPECT_EQ(c.outputs.count(run.output), 1u) << run.output;
+    }
 }
 
 }  // namespace

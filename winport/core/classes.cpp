@@ -45,10 +45,19 @@ WindowClass* findClass(LPCWSTR name, HINSTANCE instance)
     return found;
 }
 
-void countWindowOf(WindowClass& windowClass, int change)
+WindowClass* takeClass(LPCWSTR name, HINSTANCE instance)
 {
     std::lock_guard<std::recursive_mutex> hold(classesLock);
-    windowClass.windowCount += change;
+    WindowClass* found = findClass(name, instance);
+    if (found)
+        ++found->windowCount;
+    return found;
+}
+
+void giveBackClass(WindowClass& windowClass)
+{
+    std::lock_guard<std::recursive_mutex> hold(classesLock);
+    --windowClass.windowCount;
 }
 
 }  // namespace winport

@@ -55,9 +55,13 @@ constexpr int maxWindowBytes = 4096;
 
 // The class of that name or atom registered for the instance, or nullptr.
 WindowClass* findClass(LPCWSTR name, HINSTANCE instance);
-// A window of the class was made, or is gone; classes are the process's,
-// their windows any thread's.
-void countWindowOf(WindowClass& windowClass, int change);
+// The class found as findClass finds it, counted as having one more window
+// in the same step: no thread unregisters it, or registers another in its
+// slot, until the window is counted gone.
+WindowClass* takeClass(LPCWSTR name, HINSTANCE instance);
+// A window of the class is gone, or was never made; classes are the
+// process's, their windows any thread's.
+void giveBackClass(WindowClass& windowClass);
 // The instance, or the program's module for NULL, as Windows takes it.
 HINSTANCE moduleOr(HINSTANCE instance);
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <unistd.h>
+#include <pthread.h>
 
 namespace winport {
 
@@ -82,24 +82,34 @@ void takeCalls(ThreadQueue& queue, bool run)
 }
 
 // Made on the thread's first call that needs a queue, so a thread that never
-// uses one pays a pointer. When a thread ends, Win32 destroys the windows it
-// made; at the process's end they go with the process.
-struct QueueOwner {
-    ThreadQueue* queue = nullptr;
+// uses one pays a pointer.
+thread_local ThreadQueue* queueOfThread = nullptr;
 
-    ~QueueOwner()
-    {
-        if (!queue || getpid() == gettid())
-            return;
-        destroyThreadWindows(*queue);
-        // No window of the thread is left to find: no call can come in now.
-        takeCalls(*queue, false);
-        if (platform())
-            windowSystem().endThread();
-        delete queue;
-    }
-};
-thread_local QueueOwner queueOfThread;
+// When a thread ends, Win32 destroys the windows it made, the main thread's
+// too when it ends before the process (pthread_exit); at the process's end
+// they go with the process. A key's destructor runs at every thread's end
+// and never at the process's.
+void endThreadQueue(void* ending)
+{
+    ThreadQueue& queue = *static_cast<ThreadQueue*>(ending);
+    destroyThreadWindows(queue);
+    // No window of the thread is left to find: no call can come in now.
+    takeCalls(queue, false);
+    if (platform())
+        windowSystem().endThread();
+    delete &queue;
+    queueOfThread = nullptr;
+}
+
+pthread_key_t queueKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(&made, endThreadQueue);
+        return made;
+    }();
+    return key;
+}
 
 }  // namespace
 
@@ -204,9 +214,11 @@ LRESULT callOnOwnerThread(HWND handle, LRESULT (*run)(void* call), void* call)
 
 ThreadQueue& currentQueue()
 {
-    if (!queueOfThread.queue)
-        queueOfThread.queue = new ThreadQueue;
-    return *queueOfThread.queue;
+    if (!queueOfThread) {
+        queueOfThread = new ThreadQueue;
+        pthread_setspecific(queueKey(), queueOfThread);
+    }
+    return *queueOfThread;
 }
 
 void requestClose(WindowData& window)
@@ -304,6 +316,11 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd)
         return 0;
+    // Only a window's own thread runs its procedure, as Wine answers.
+    if (ownedElsewhere(msg->hwnd)) {
+        setError(ERROR_MESSAGE_SYNC_ONLY);
+        return 0;
+    }
     WindowData* window = windowForCall(msg->hwnd);
     if (!window)
         return 0;

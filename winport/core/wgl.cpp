@@ -8,7 +8,9 @@ namespace {
 struct GLContext {
     BackendContext* context;
     int pixelFormat;
-    const ThreadQueue* currentOn;  // the thread it is current on, or nullptr
+    // The thread it is current on or being deleted by, or nullptr; read and
+    // set under the table's lock, so that two threads never both take it.
+    const ThreadQueue* currentOn;
 };
 
 HandleTable<GLContext, maxSlots> contexts;
@@ -21,15 +23,33 @@ thread_local CurrentBinding current;
 
 GLContext* findContext(HGLRC handle) { return contexts.find(handle, HandleType::GLContext); }
 
+// The live context of the handle, taken for the calling thread unless
+// another holds it (busy); nullptr if it is no context or busy.
+GLContext* takeContext(HGLRC handle, bool& busy)
+{
+    const ThreadQueue* thread = &currentQueue();
+    return contexts.withLock([&]() -> GLContext* {
+        GLContext* context = findContext(handle);
+        busy = context && context->currentOn && context->currentOn != thread;
+        if (!context || busy)
+            return nullptr;
+        context->currentOn = thread;
+        return context;
+    });
+}
+
 // Ends the thread's binding; true if a live context was current, which the
 // GL side still has current.
 bool forgetCurrent()
 {
-    GLContext* context = findContext(current.context);
-    if (context)
-        context->currentOn = nullptr;
+    const bool live = contexts.withLock([] {
+        GLContext* context = findContext(current.context);
+        if (context)
+            context->currentOn = nullptr;
+        return context != nullptr;
+    });
     current = {};
-    return context != nullptr;
+    return live;
 }
 
 void makeNothingCurrent()
@@ -73,18 +93,18 @@ HGLRC WINAPI wglCreateContext(HDC dc)
 
 BOOL WINAPI wglDeleteContext(HGLRC handle)
 {
-    GLContext* context = findContext(handle);
+    // Taken until it is gone: no thread makes it current meanwhile.
+    bool busy = false;
+    GLContext* context = takeContext(handle, busy);
     if (!context) {
-        setError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (context->currentOn && context->currentOn != &currentQueue()) {
-        setError(ERROR_BUSY);
+        setError(busy ? ERROR_BUSY : ERROR_INVALID_HANDLE);
         return FALSE;
     }
     // Deleting the current context leaves none current, as on Windows.
-    if (current.context == handle)
-        makeNothingCurrent();
+    if (current.context == handle) {
+        glApi().releaseCurrent();
+        current = {};
+    }
     glApi().deleteContext(context->context);
     contexts.remove(context);
     return TRUE;
@@ -112,18 +132,22 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
     }
-    const ThreadQueue* thread = &currentQueue();
-    if (context->currentOn && context->currentOn != thread) {
-        setError(ERROR_BUSY);
+    // Taken before the GL side makes it current: of two threads asking at
+    // once, one gets it and the other hears it is busy.
+    const bool again = current.context == handle;
+    bool busy = false;
+    if (!takeContext(handle, busy)) {
+        setError(busy ? ERROR_BUSY : ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (!glApi().makeCurrent(*window->backend, *context->context)) {
+        if (!again)
+            contexts.withLock([&] { context->currentOn = nullptr; });
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }
-    if (GLContext* previous = findContext(current.context))
-        previous->currentOn = nullptr;
-    context->currentOn = thread;
+    if (!again)
+        forgetCurrent();
     current = {handle, dc};
     return TRUE;
 }

@@ -187,7 +187,7 @@ void freeWindow(WindowData& window)
     windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
-    countWindowOf(*window.windowClass, -1);
+    giveBackClass(*window.windowClass);
     std::vector<BYTE>().swap(window.extraBytes);
     // Once removed, no thread finds the handle to post to it: what it has
     // waiting can go for good.
@@ -357,11 +357,21 @@ using namespace winport;
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                             int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    WindowClass* windowClass = className ? findClass(className, instance) : nullptr;
+    WindowClass* windowClass = className ? takeClass(className, instance) : nullptr;
     if (!windowClass) {
         setError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
+    // The class is held whole from here; a window not made gives it back,
+    // a window made does as it goes.
+    struct ClassHold {
+        WindowClass* held;
+        ~ClassHold()
+        {
+            if (held)
+                giveBackClass(*held);
+        }
+    } classHold{windowClass};
     if (parent) {
         setError(findWindow(parent) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -444,6 +454,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
 
     window->windowClass = windowClass;
+    classHold.held = nullptr;
     window->backend = backendWindow;
     window->proc = windowClass->proc;
     window->style = style & ~WS_VISIBLE;
@@ -453,7 +464,6 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->clientOrigin = request.clientOrigin;
     window->clientWidth = std::max<LONG>(request.clientWidth, 0);
     window->clientHeight = std::max<LONG>(request.clientHeight, 0);
-    countWindowOf(*windowClass, +1);
 
     if (tracked) {
         sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
@@ -713,6 +723,17 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
 {
     if (!handle)
         return 0;
+    // Another thread's window is its thread's to paint and focus, which Wine
+    // refuses here; what reads the window runs on that thread. The rest
+    // touches no window.
+    if (ownedElsewhere(handle)) {
+        if (message == WM_PAINT || (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)) {
+            setError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
+        if (message == WM_NCCALCSIZE || message == WM_ERASEBKGND || message == WM_SYSCOMMAND)
+            return onOwnerThread(handle, [=] { return DefWindowProcW(handle, message, wParam, lParam); });
+    }
     WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
