@@ -4,6 +4,7 @@
 #include "picture_checks.h"
 #include "process.h"
 #include "window_size.h"
+#include "xwin_client.h"
 
 #include <gtest/gtest.h>
 
@@ -13,37 +14,43 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace talo::test {
 namespace {
 
-// One run of the program for the whole suite: it draws on, captures frames
-// 0, 100, 200 and 300, and closes itself after the last.
+// One run of the program: it draws on, captures frames 0, 100, 200 and 300
+// into `frames`, and closes itself after the last, with status 0.
+void captureFrames(std::vector<std::string> environment, std::map<int, image::Image>& frames)
+{
+    const std::string folder = testing::TempDir() + "talo-picture-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0755);
+    for (std::string setting : {"TALO_CAPTURE_DIR=" + folder, std::string("TALO_CAPTURE_FIRST=0"),
+                                std::string("TALO_CAPTURE_STEP=100"), std::string("TALO_CAPTURE_COUNT=4"),
+                                std::string("TALO_CAPTURE_EXIT=1")})
+        environment.push_back(setting);
+    const Finished run = runToEnd({TALO_DEMO}, environment, 60);
+    // Not fatal: a fatal failure here would report the tests as skipped.
+    EXPECT_EQ(run.status, 0) << "the program did not close itself after its last capture: " << run.errors;
+    for (const int n : {0, 100, 200, 300}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+        const std::string path = folder + name;
+        std::string error;
+        image::Image& frame = frames[n];
+        EXPECT_TRUE(image::readPng(path, frame, &error)) << error;
+        EXPECT_EQ(frame.width, clientSize().width);
+        EXPECT_EQ(frame.height, clientSize().height);
+        std::remove(path.c_str());
+    }
+    rmdir(folder.c_str());
+}
+
+// One run for the whole suite, on the tests' display.
 class DemoPicture : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::string folder = testing::TempDir() + "talo-picture-" + std::to_string(getpid());
-        mkdir(folder.c_str(), 0755);
-        const Finished run = runToEnd({TALO_DEMO},
-                                      {"TALO_CAPTURE_DIR=" + folder, "TALO_CAPTURE_FIRST=0", "TALO_CAPTURE_STEP=100",
-                                       "TALO_CAPTURE_COUNT=4", "TALO_CAPTURE_EXIT=1"},
-                                      30);
-        // Not fatal: a fatal failure here would report the tests as skipped.
-        EXPECT_EQ(run.status, 0) << "the program did not close itself after its last capture: " << run.errors;
-        for (const int n : {0, 100, 200, 300}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/frame-%06d.png", n);
-            const std::string path = folder + name;
-            std::string error;
-            image::Image& frame = frames()[n];
-            EXPECT_TRUE(image::readPng(path, frame, &error)) << error;
-            EXPECT_EQ(frame.width, clientSize().width);
-            EXPECT_EQ(frame.height, clientSize().height);
-            std::remove(path.c_str());
-        }
-        rmdir(folder.c_str());
-    }
+    static void SetUpTestSuite() { captureFrames({}, frames()); }
 
     static std::map<int, image::Image>& frames()
     {
@@ -127,6 +134,22 @@ TEST_F(DemoPicture, FramesDifferWhereTheUpperBoneMoved)
                     << "bottom edge differs at " << describe({column, row});
             }
         }
+    }
+}
+
+// Where the X server offers no GLX, the layer draws through EGL: the same
+// scene, and the program closes as it does on GLX.
+TEST(DemoPictureWithoutGlx, FramesShowTheSkinnedSceneThroughEgl)
+{
+    const XServer withoutGlx({"-extension", "GLX"});
+    ASSERT_FALSE(withoutGlx.display().empty());
+    std::map<int, image::Image> frames;
+    captureFrames({"WAYLAND_DISPLAY", "WINPORT_GL", "DISPLAY=" + withoutGlx.display()}, frames);
+    for (const int n : {0, 100, 200, 300}) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        ASSERT_EQ(frames[n].width, clientSize().width) << "not captured";
+        for (const std::string& mismatch : sceneMismatches(frames[n], sceneOfFrame(n)))
+            ADD_FAILURE() << mismatch;
     }
 }
 

@@ -93,8 +93,12 @@ TEST(DemoProgram, ExitStatusSaysWhyItCouldNotStart)
          1,
          "winport: WINPORT_BACKEND must be one of " + std::string(TALO_BACKEND_NAMES) +
              ", not \"x11\\nwinport: forged line\"\n"},
-        {"an X server without GLX",
-         {"WAYLAND_DISPLAY", "DISPLAY=" + withoutGlx.display()},
+        {"an unknown GL API",
+         {"WAYLAND_DISPLAY", "WINPORT_GL=bogus"},
+         1,
+         "winport: WINPORT_GL must be one of glx"},
+        {"GLX asked of an X server without it",
+         {"WAYLAND_DISPLAY", "WINPORT_GL=glx", "DISPLAY=" + withoutGlx.display()},
          2,
          "winport: X display " + withoutGlx.display() + " offers no GLX\n"},
         // Mesa makes no indirect context on this server: the pixel format

@@ -68,13 +68,14 @@ TEST(RunScript, WithoutADisplayWritesOneTurnAsGifAndPng)
     std::filesystem::remove_all(out);
 }
 
+// GLX asked of an X server without it: the demo gets no OpenGL.
 TEST(RunScript, SaysWhyWhenTheDemoCannotStart)
 {
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
     const std::string out = tempPath("run");
-    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out}, {"DISPLAY=" + withoutGlx.display(), buildFolder},
-                                  45);
+    const Finished run = runToEnd({TALO_RUN_SCRIPT, "--out", out},
+                                  {"DISPLAY=" + withoutGlx.display(), "WINPORT_GL=glx", buildFolder}, 45);
     ASSERT_TRUE(run.status.has_value()) << "scripts/run did not end within 45 s";
     EXPECT_NE(*run.status, 0);
     EXPECT_NE(run.errors.find("offers no GLX"), std::string::npos) << run.errors;

@@ -1,5 +1,5 @@
-// run without a window (no X display) and without OpenGL (an X server that
-// offers no GLX). Each start is made in a child forked from this process,
+// run without a window (no X display) and without OpenGL (GLX asked of an X
+// server that offers none). Each start is made in a child forked from this process,
 // which itself never connects to X, so every child opens its own display.
 #include "process.h"
 #include "recording_app.h"
@@ -53,13 +53,14 @@ TEST(ShellStartDeathTest, RunGivesMinusOneWithoutADisplay)
     }
 }
 
-TEST(ShellStartDeathTest, RunGivesMinusTwoWithoutGlx)
+TEST(ShellStartDeathTest, RunGivesMinusTwoWhenGlxIsAskedOfAServerWithoutIt)
 {
     const XServer withoutGlx({"-extension", "GLX"});
     ASSERT_FALSE(withoutGlx.display().empty());
     EXPECT_EXIT(
         {
             unsetenv("WAYLAND_DISPLAY");
+            setenv("WINPORT_GL", "glx", 1);
             setenv("DISPLAY", withoutGlx.display().c_str(), 1);
             startAndExit();
         },

@@ -123,6 +123,8 @@ int windowConfigsWithAVisual()
 TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
 {
     HDC dc = GetDC(create());
+    if (std::string(winport::testing::glApiName()) != "glx")
+        GTEST_SKIP() << "GLX's formats";
     const int count = DescribePixelFormat(dc, 1, 0, nullptr);
     ASSERT_EQ(count, windowConfigsWithAVisual());
 

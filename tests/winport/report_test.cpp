@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "report.h"
+#include "read_back.h"
 
 #include <atomic>
 #include <string>
@@ -86,6 +87,18 @@ TEST(Report, ACauseThatRepeatsIsToldOnceAProcess)
     winport::setReportSink(nullptr);
     EXPECT_EQ(lines, toldEarlier ? std::vector<std::string>{} : std::vector<std::string>{"winport: told 0"});
     toldEarlier = true;
+}
+
+// The GL APIs' capture says why a folder will not do through the funnel too.
+TEST(Report, TheCaptureFolderCheckTellsThroughTheSink)
+{
+    lines.clear();
+    winport::setReportSink(keep);
+    unsigned permissions = 0;
+    EXPECT_FALSE(winport::checkFrameFolder("/no-such-folder-of-winport", permissions));
+    winport::setReportSink(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"winport: TALO_CAPTURE_DIR \"/no-such-folder-of-winport\" cannot be "
+                                              "used: No such file or directory"});
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ bool connectPlatform();
 const Backend* platform();
 // The chosen backend's tables: a window, a DC or a context exists only once one is.
 inline const WindowSystem& windowSystem() { return *platform()->windows; }
-inline const GlApi& glApi() { return *platform()->gl; }
+const GlApi& glApi();
 
 // ---- Handles and errors (handles.cpp) ----
 
@@ -73,6 +73,7 @@ struct WindowData {
     WindowClass* windowClass;
     ThreadQueue* queue;
     BackendWindow* backend;  // what the window is on the window system
+    BackendDrawable* drawable;  // what GL draws on over the client area, once it has a pixel format
     WNDPROC proc;
     LONG_PTR userData;
     DWORD style;

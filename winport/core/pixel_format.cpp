@@ -18,9 +18,7 @@ int closestFormat(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request)
     const int count = glApi().formatCount(window);
     std::vector<int> candidates;
     std::vector<FormatTraits> traits;
-    if (glApi().formatCandidates) {
-        glApi().formatCandidates(window, request, candidates, traits);
-    } else {
+    if (!glApi().formatCandidates || !glApi().formatCandidates(window, request, candidates, traits)) {
         for (int index = 0; index < count; ++index) {
             candidates.push_back(index);
             traits.push_back(glApi().describedFormat(window, index).traits);
@@ -107,8 +105,9 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     if (!numberedFormat(*window, format))
         return FALSE;
     // Windows sends no WM_PAINT for setting a format.
-    if (!glApi().createDrawable(*window->backend, format - 1, window->clientWidth, window->clientHeight,
-                                window->visible && !window->iconic)) {
+    window->drawable = glApi().createDrawable(*window->backend, format - 1, window->clientWidth,
+                                              window->clientHeight, window->visible && !window->iconic);
+    if (!window->drawable) {
         setError(ERROR_GEN_FAILURE);
         return FALSE;
     }

@@ -11,8 +11,11 @@ namespace winport {
 
 namespace {
 
-// Set by the first window's thread, read by any (PeekMessageW before a window of its own).
+// Set by the first window's thread, read by any (PeekMessageW before a window
+// of its own): the backend, then its GL API, which a reader takes as the
+// sign that both are there.
 std::atomic<const Backend*> chosen{nullptr};
+std::atomic<const GlApi*> chosenGl{nullptr};
 
 const Backend* named(const char* name)
 {
@@ -30,15 +33,43 @@ std::string acceptedNames()
     return names;
 }
 
-// WINPORT_BACKEND's, or the first that answers, automatic ones in order.
+// Of a connected window system: WINPORT_GL's GL API, which then says itself
+// what it lacks, or the first that draws on the connection.
+const GlApi* chooseGl(const Backend& backend)
+{
+    const char* forced = std::getenv("WINPORT_GL");
+    std::string names, reasons;
+    for (const GlApi* const* gl = backend.gls; *gl; ++gl) {
+        if (forced && *forced && std::strcmp(forced, (*gl)->name) == 0)
+            return *gl;
+        names += std::string(names.empty() ? "" : ", ") + (*gl)->name;
+    }
+    if (forced && *forced) {
+        report("WINPORT_GL must be one of %s on %s, not \"%s\"", names.c_str(), backend.name, forced);
+        return nullptr;
+    }
+    const NativeDisplay display = backend.windows->nativeDisplay();
+    for (const GlApi* const* gl = backend.gls; *gl; ++gl) {
+        std::string whyNot;
+        if ((*gl)->drawsOn(display, whyNot))
+            return *gl;
+        reasons += (reasons.empty() ? "" : "; ") + whyNot;
+    }
+    report("no GL on %s: %s", backend.windows->nameForMessages().c_str(), reasons.c_str());
+    return nullptr;
+}
+
+// WINPORT_BACKEND's, or the first that answers, automatic ones in order;
+// then its GL API.
 void choose()
 {
     const char* forced = std::getenv("WINPORT_BACKEND");
     std::string reasons;
+    const Backend* connected = nullptr;
     auto tryOne = [&](const Backend& backend) {
         std::string whyNot;
         if (backend.windows->connect(whyNot)) {
-            chosen.store(&backend, std::memory_order_release);
+            connected = &backend;
             return true;
         }
         reasons += (reasons.empty() ? "" : "; ") + whyNot;
@@ -52,17 +83,39 @@ void choose()
         }
         tryOne(*backend);
     } else {
-        for (const Backend* const* backend = availableBackends; *backend && !chosen.load(); ++backend)
+        for (const Backend* const* backend = availableBackends; *backend && !connected; ++backend)
             if ((*backend)->automatic)
                 tryOne(**backend);
     }
-    if (!chosen.load())
+    if (!connected) {
         report("no window system: %s", reasons.c_str());
+        return;
+    }
+    // The GL APIs ask the chosen window system for its handles while they are tried.
+    chosen.store(connected, std::memory_order_release);
+    const GlApi* gl = chooseGl(*connected);
+    chosenGl.store(gl, std::memory_order_release);
+    if (!gl)
+        chosen.store(nullptr, std::memory_order_release);
 }
 
 }  // namespace
 
-const Backend* platform() { return chosen.load(std::memory_order_acquire); }
+const Backend* platform()
+{
+    return chosenGl.load(std::memory_order_acquire) ? chosen.load(std::memory_order_acquire) : nullptr;
+}
+
+const GlApi& glApi() { return *chosenGl.load(std::memory_order_acquire); }
+
+const WindowSystem& drawnOn() { return *chosen.load(std::memory_order_acquire)->windows; }
+
+// A connection of the choosing thread may close before a GL API was chosen.
+void notifyDisplayClosing(const NativeDisplay& display)
+{
+    if (const GlApi* gl = chosenGl.load(std::memory_order_acquire))
+        gl->closeDisplay(display);
+}
 
 bool connectPlatform()
 {

@@ -140,7 +140,7 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC handle)
         setError(busy ? ERROR_BUSY : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!glApi().makeCurrent(*window->backend, *context->context)) {
+    if (!glApi().makeCurrent(*window->drawable, *context->context)) {
         if (!again)
             contexts.withLock([&] { context->currentOn = nullptr; });
         setError(ERROR_GEN_FAILURE);
@@ -169,6 +169,6 @@ BOOL WINAPI SwapBuffers(HDC dc)
     }
     if (captureEnabled)
         captureBeforeSwap(*window);
-    glApi().swapBuffers(*window->backend);
+    glApi().swapBuffers(*window->drawable);
     return TRUE;
 }

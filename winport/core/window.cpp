@@ -182,8 +182,9 @@ void freeWindow(WindowData& window)
     ThreadQueue& queue = *window.queue;
     const bool releaseContext = endBindingOn(window);
     // A context can be current only on a window with a pixel format.
-    if (window.pixelFormat)
-        glApi().destroyDrawable(*window.backend, releaseContext);
+    if (window.drawable)
+        glApi().destroyDrawable(window.drawable, releaseContext);
+    window.drawable = nullptr;
     windowSystem().destroyWindow(*window.backend);
     validate(window);
     cancelClose(window);
@@ -291,7 +292,8 @@ void resizeClient(WindowData& window, int width, int height, bool newKind)
     if (resized) {
         window.clientWidth = width;
         window.clientHeight = height;
-        glApi().fitDrawable(*window.backend, width, height);
+        if (window.drawable)
+            glApi().fitDrawable(*window.drawable, width, height);
     }
     if (window.iconic || !(resized || newKind))
         return;
@@ -456,6 +458,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     window->windowClass = windowClass;
     classHold.held = nullptr;
     window->backend = backendWindow;
+    window->drawable = nullptr;
     window->proc = windowClass->proc;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;

@@ -1,7 +1,9 @@
-// The accessors of winport_testing.h: the core's tables and settings, and
-// what the X11 backend keeps of the connection and the windows.
+// The accessors of winport_testing.h: the core's tables and settings, what
+// the X11 window system keeps of the connection and the windows, and GLX's
+// drawables.
 #include "winport_testing.h"
 
+#include "glx_platform.h"
 #include "internal.h"
 #include "x11_platform.h"
 
@@ -30,9 +32,12 @@ const X11Window* x11WindowOf(const WindowData* window)
 
 GLXDrawable glDrawableOf(HDC dc)
 {
-    const X11Window* window = x11WindowOf(windowOfDC(dc));
-    return window ? window->glDrawable : 0;
+    const WindowData* window = windowOfDC(dc);
+    const bool onGlx = x11WindowOf(window) && std::string(glApi().name) == "glx";
+    return onGlx && window->drawable ? static_cast<const GlxDrawable*>(window->drawable)->drawable : 0;
 }
+
+const char* glApiName() { return platform() ? glApi().name : nullptr; }
 
 unsigned maxWindows() { return winport::maxWindows; }
 

@@ -1,6 +1,7 @@
 // What the layer's tests and benchmarks see behind the Win32 handles: the X
-// connection and the X and GLX resources of windows, which the X11 backend
-// keeps, and a few limits and settings of the layer. Programs never include this; only the target winport_testing
+// connection and the X windows, which the X11 window system keeps, the GLX
+// drawables, which GLX keeps, the GL API chosen, and a few limits and
+// settings of the layer. Programs never include this; only the target winport_testing
 // puts it on the include path.
 #pragma once
 
@@ -23,8 +24,11 @@ Display* display();
 ::Window xWindowOf(HWND window);
 
 // The GLX window that GL draws on through a window's DC, or 0 for any other
-// handle and before the DC has a pixel format.
+// handle, before the DC has a pixel format, and where GL is not GLX.
 GLXDrawable glDrawableOf(HDC dc);
+
+// The GL API chosen ("glx", "egl", …), or nullptr before the first window.
+const char* glApiName();
 
 // How many windows can live at once.
 unsigned maxWindows();

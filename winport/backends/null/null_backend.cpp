@@ -132,12 +132,32 @@ bool readEvents()
     }
 }
 
+// ---- For the null GL: no native handles ----
+
+NativeDisplay nativeDisplay() { return {NativePlatform::none, nullptr, 0, nullptr}; }
+NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
+
 }  // namespace
 
-extern const WindowSystem nullWindowSystem = {
-    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
-    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
-};
+extern const WindowSystem nullWindowSystem = [] {
+    WindowSystem t{};
+    t.connect = connect;
+    t.endThread = endThread;
+    t.screenSize = screenSize;
+    t.largestClientSize = largestClientSize;
+    t.nameForMessages = nameForMessages;
+    t.createWindow = createWindow;
+    t.destroyWindow = destroyWindow;
+    t.resizeWindow = resizeWindow;
+    t.showWindow = showWindow;
+    t.hideWindow = hideWindow;
+    t.erase = erase;
+    t.nativeDisplay = nativeDisplay;
+    t.displayOf = displayOf;
+    unconnected::fill(t);
+    t.readEvents = readEvents;
+    return t;
+}();
 
 namespace null {
 

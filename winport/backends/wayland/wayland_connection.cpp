@@ -20,8 +20,6 @@ namespace winport {
 namespace {
 // Each thread that makes windows opens its own connection, as on X11: the
 // events of one thread's windows are then read and dispatched on it alone.
-thread_local WaylandConnection* threadConnection = nullptr;
-thread_local bool openAttempted = false;
 
 void ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener shellListener = {ping};
@@ -153,12 +151,6 @@ const char* compositorName()
     return name && *name ? name : "(WAYLAND_DISPLAY is not set)";
 }
 
-std::mutex& contextsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 void compositorLost() { endProcess(1, "lost the connection to the Wayland compositor %s", compositorName()); }
 
 void flushOrEnd(wl_display* display)
@@ -176,17 +168,15 @@ void pump(wl_display* display, wl_event_queue* queue, int timeoutMs)
         compositorLost();
 }
 
-WaylandConnection& openWaylandConnection()
+WaylandConnection& threadConnection()
 {
-    assert(threadConnection && "a thread makes windows only on its open Wayland connection");
-    return *threadConnection;
+    WaylandConnection* c = WaylandConnections::existing();
+    assert(c && "a thread makes windows only on its open Wayland connection");
+    return *c;
 }
 
-WaylandConnection* waylandConnection(std::string& whyNot)
+WaylandConnection* openWaylandConnection(std::string& whyNot)
 {
-    if (threadConnection || openAttempted)
-        return threadConnection;
-    openAttempted = true;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) {
         whyNot = "WAYLAND_DISPLAY is not set";
@@ -219,43 +209,45 @@ WaylandConnection* waylandConnection(std::string& whyNot)
         delete c;
         return nullptr;
     }
-    threadConnection = c;
     return c;
 }
 
-void closeIfUnused(WaylandConnection& c)
+// The GL API lets go of what it keeps of the display first.
+void closeWaylandConnection(WaylandConnection& c)
 {
-    {
-        std::lock_guard<std::mutex> hold(contextsLock());
-        if (!c.threadEnded || !c.windows.empty() || c.contexts > 0)
-            return;
-    }
-    if (c.gl)
-        c.freeGl(c.gl);
+    notifyDisplayClosing(wayland::displayOf(c));
     freeDecor(c);
     destroyGlobals(c);
     wl_display_disconnect(c.display);
     delete &c;
 }
 
-void wayland::endThread()
-{
-    WaylandConnection* c = threadConnection;
-    threadConnection = nullptr;
-    if (!c)
-        return;
-    c->threadEnded = true;
-    closeIfUnused(*c);
-}
+void wayland::endThread() { WaylandConnections::endThread(); }
 
 std::string wayland::nameForMessages() { return std::string("Wayland compositor ") + compositorName(); }
 
-bool wayland::connect(std::string& whyNot) { return waylandConnection(whyNot) != nullptr; }
+bool wayland::connect(std::string& whyNot) { return WaylandConnections::connect(whyNot) != nullptr; }
+
+NativeDisplay wayland::displayOf(const WaylandConnection& c)
+{
+    return {NativePlatform::wayland, c.display, 0, const_cast<WaylandConnection*>(&c)};
+}
+
+NativeDisplay wayland::nativeDisplay() { return displayOf(threadConnection()); }
+
+NativeDisplay wayland::displayOf(BackendWindow& window) { return displayOf(*waylandWindow(window).connection); }
+
+// A compositor that has just gone is the cause of a GL call's failure.
+void wayland::endIfLost(const NativeDisplay& display)
+{
+    if (wl_display_roundtrip(static_cast<wl_display*>(display.display)) < 0)
+        compositorLost();
+}
 
 // A compositor that has told no output yet gets a common desktop's size.
 ScreenSize wayland::screenSize()
 {
-    const WaylandConnection& c = openWaylandConnection();
+    const WaylandConnection& c = threadConnection();
     if (c.outputWidth > 0 && c.outputHeight > 0)
         return {c.outputWidth, c.outputHeight};
     return {1920, 1080};
@@ -268,7 +260,7 @@ int wayland::largestClientSize() { return 16384; }
 // notifications it makes, each window's in turn.
 bool wayland::readEvents()
 {
-    WaylandConnection* c = threadConnection;
+    WaylandConnection* c = WaylandConnections::existing();
     if (!c)
         return false;
     pump(c->display, nullptr, 0);

@@ -1,9 +1,11 @@
-// The Wayland backend's own state and helpers, shared by its sources and by
-// EGL (gl/egl): the compositor connections and the windows' Wayland side.
+// The Wayland window system's own state and helpers, shared by its sources:
+// the compositor connections and the windows. No GL API includes it: EGL
+// asks the window-system seam for the native handles.
 #pragma once
 
 #include "platform.h"
 #include "report.h"
+#include "thread_connection.h"
 
 #include <wayland-client.h>
 
@@ -18,16 +20,15 @@ struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
 struct libdecor;
 struct libdecor_frame;
-struct wl_egl_window;
 
 namespace winport {
 
-struct EglDisplayFormats;  // gl/egl
 struct WaylandWindow;
 
-// One per thread that makes windows, as on X11: a thread reads its own
-// windows' events, and a notification runs on the window's own thread.
-struct WaylandConnection {
+// One per thread that makes windows (thread_connection.h), as on X11: a
+// thread reads its own windows' events, and a notification runs on the
+// window's own thread. Its uses are its windows and the GL API's holds.
+struct WaylandConnection : ConnectionUses {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
@@ -40,25 +41,16 @@ struct WaylandConnection {
     int outputHeight = 0;
     // libdecor's context, made with the first window that needs it.
     libdecor* decor = nullptr;
-    // The GL API's display and formats, freed with the connection.
-    EglDisplayFormats* gl = nullptr;
-    void (*freeGl)(EglDisplayFormats* gl) = nullptr;
     // Its windows, on its own thread only.
     std::vector<WaylandWindow*> windows;
-    // GL contexts made on it, which may outlive its thread and its windows; under contextsLock().
-    int contexts = 0;
-    bool threadEnded = false;
 };
 
-// The calling thread's connection, opened on its first call; nullptr with
-// the reason in `whyNot` on that call, nullptr alone on later ones.
-WaylandConnection* waylandConnection(std::string& whyNot);
+WaylandConnection* openWaylandConnection(std::string& whyNot);
+void closeWaylandConnection(WaylandConnection& c);
+using WaylandConnections = ThreadConnections<WaylandConnection, openWaylandConnection, closeWaylandConnection>;
+
 // The calling thread's connection where it must be open already.
-WaylandConnection& openWaylandConnection();
-// Closes a connection whose thread has ended once nothing is left on it.
-void closeIfUnused(WaylandConnection& c);
-// Guards every connection's count of contexts.
-std::mutex& contextsLock();
+WaylandConnection& threadConnection();
 // $WAYLAND_DISPLAY, as the lines name the compositor.
 const char* compositorName();
 
@@ -101,11 +93,9 @@ struct WaylandWindow : BackendWindow {
     bool closePending;     // the compositor asked to close it
     bool shown;            // ShowWindow'd: a buffer may map it
     bool mapped;           // a buffer is attached: hiding unmaps it
+    bool glDraws;          // GL has a surface on it: GL's frames are the client area's
     ShmBuffer erased;      // the class brush until GL draws
 
-    // What gl/egl keeps of the window.
-    wl_egl_window* eglWindow;
-    void* eglSurface;  // EGLSurface
     // The frame callbacks of GL's presents, on a queue of their own so that
     // waiting for one dispatches no window event inside SwapBuffers.
     wl_event_queue* frameQueue;
@@ -151,6 +141,13 @@ void resizeWindow(BackendWindow& window, int width, int height);
 void showWindow(BackendWindow& window);
 void hideWindow(BackendWindow& window);
 void erase(BackendWindow& window);
+NativeDisplay nativeDisplay();
+NativeDisplay displayOf(BackendWindow& window);
+NativeDisplay displayOf(const WaylandConnection& c);
+NativeWindow openGlWindow(BackendWindow& window, unsigned long visual, int width, int height, bool onScreen);
+void closeGlWindow(BackendWindow& window);
+bool beforePresent(BackendWindow& window);
+void endIfLost(const NativeDisplay& display);
 bool readEvents();
 }  // namespace wayland
 

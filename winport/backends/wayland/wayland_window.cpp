@@ -20,6 +20,41 @@ namespace {
 // Generous: a compositor configures a new toplevel within its next repaint.
 constexpr int configureSeconds = 5;
 
+// A frame shows within the compositor's next repaint: a present waits this
+// long for the last one, then takes the window for one the compositor does
+// not show (hidden behind others, on no output) and waits no more until the
+// compositor shows one again.
+constexpr int frameWaitMs = 100;
+
+void frameShown(void* data, wl_callback* callback, uint32_t)
+{
+    auto& window = *static_cast<WaylandWindow*>(data);
+    wl_callback_destroy(callback);
+    window.framePending = nullptr;
+    window.frameStalled = false;
+}
+const wl_callback_listener frameListener = {frameShown};
+
+// Waits for the compositor to show the last frame, within the bound.
+void awaitLastFrame(WaylandWindow& window)
+{
+    wl_display* display = window.connection->display;
+    if (wl_display_dispatch_queue_pending(display, window.frameQueue) < 0)
+        compositorLost();
+    if (!window.framePending || window.frameStalled)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs);
+    while (window.framePending) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            window.frameStalled = true;
+            return;
+        }
+        pump(display, window.frameQueue, static_cast<int>(left.count()));
+    }
+}
+
 void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
 {
     auto& window = *static_cast<WaylandWindow*>(data);
@@ -168,7 +203,7 @@ bool notifyPending(WaylandConnection& c)
 
 BackendWindow* wayland::createWindow(const WindowRequest& request)
 {
-    WaylandConnection& c = openWaylandConnection();
+    WaylandConnection& c = threadConnection();
     auto* window = new WaylandWindow{};
     window->handle = request.handle;
     window->connection = &c;
@@ -187,10 +222,11 @@ BackendWindow* wayland::createWindow(const WindowRequest& request)
         return nullptr;
     }
     c.windows.push_back(window);
+    WaylandConnections::use(c);
     return window;
 }
 
-// The GL API has destroyed what it made on the window first.
+// The GL API has destroyed what it made on the window, and closed its GL window, first.
 void wayland::destroyWindow(BackendWindow& base)
 {
     WaylandWindow& window = waylandWindow(base);
@@ -201,7 +237,7 @@ void wayland::destroyWindow(BackendWindow& base)
     flushOrEnd(c.display);
     c.windows.erase(std::find(c.windows.begin(), c.windows.end(), &window));
     delete &window;
-    closeIfUnused(c);
+    WaylandConnections::release(c);
 }
 
 // xdg-shell lets the client choose its size: the next buffer has it.
@@ -246,7 +282,7 @@ void wayland::erase(BackendWindow& base)
 {
     WaylandWindow& window = waylandWindow(base);
     WaylandConnection& c = *window.connection;
-    if (!window.shown || window.eglSurface || window.erased.buffer || !c.shm || window.width <= 0 ||
+    if (!window.shown || window.glDraws || window.erased.buffer || !c.shm || window.width <= 0 ||
         window.height <= 0)
         return;
     if (!fillErased(c, window.erased, window.width, window.height, window.backgroundGrey))
@@ -256,6 +292,47 @@ void wayland::erase(BackendWindow& base)
     wl_surface_commit(window.surface);
     window.mapped = true;
     flushOrEnd(c.display);
+}
+
+// GL draws on the surface itself; its frame callbacks come on a queue of
+// their own.
+NativeWindow wayland::openGlWindow(BackendWindow& base, unsigned long, int, int, bool)
+{
+    WaylandWindow& window = waylandWindow(base);
+    window.glDraws = true;
+    window.frameQueue = wl_display_create_queue(window.connection->display);
+    window.frameSurface = static_cast<wl_surface*>(wl_proxy_create_wrapper(window.surface));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(window.frameSurface), window.frameQueue);
+    return {reinterpret_cast<std::uintptr_t>(window.surface), 0};
+}
+
+void wayland::closeGlWindow(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    if (window.framePending)
+        wl_callback_destroy(window.framePending);
+    wl_proxy_wrapper_destroy(window.frameSurface);
+    wl_event_queue_destroy(window.frameQueue);
+    window.framePending = nullptr;
+    window.frameSurface = nullptr;
+    window.frameQueue = nullptr;
+    window.glDraws = false;
+}
+
+// A window not shown presents nothing: a buffer would map it. The present
+// that follows maps it.
+bool wayland::beforePresent(BackendWindow& base)
+{
+    WaylandWindow& window = waylandWindow(base);
+    if (!window.shown || !window.glDraws)
+        return false;
+    awaitLastFrame(window);
+    if (!window.framePending) {
+        window.framePending = wl_surface_frame(window.frameSurface);
+        wl_callback_add_listener(window.framePending, &frameListener, &window);
+    }
+    window.mapped = true;
+    return true;
 }
 
 }  // namespace winport

@@ -1,8 +1,9 @@
 // The page's side of the web backend (web_platform.h declares the entries):
 // window elements with a title bar, close and minimise buttons and a canvas
 // as the client area; what happens to them kept as events until readEvents
-// asks; WebGL contexts of the GL subset (winport/gl/webgl); presenting on
-// the browser's animation frames; and captured frames as PNG pictures.
+// asks; presenting on the browser's animation frames; and captured frames as
+// PNG pictures. WebGL (winport/gl/webgl/webgl_context.js) draws on the
+// canvases, which it asks of canvasOf and freshCanvas.
 
 // The one hook into Emscripten's internals, keepOneWaitBuffer below, is
 // written for Asyncify's runtime as 3.1.6 has it, which no documented
@@ -13,14 +14,11 @@ if (EMSCRIPTEN_VERSION != '3.1.6') {
 }
 
 mergeInto(LibraryManager.library, {
-  $winportWeb__deps: ['$Asyncify', 'malloc', '$winportGL'],
+  $winportWeb__deps: ['$Asyncify', 'malloc'],
   $winportWeb__postset: 'winportWeb.keepOneWaitBuffer();',
   $winportWeb: {
-    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised, probe}, the
-    // probe being the context that told the formats on its canvas until the window takes a context.
+    // By the core's window handle: {element, canvas, shown, minimised, iconic, maximised}.
     windows: {},
-    // By the GL subset's context handle: {canvas, lost}, its canvas and the listener for its loss.
-    contexts: {},
     // [kind, handle, width, height], oldest first; kinds as PageEvent numbers.
     events: [],
     pageHidden: false,
@@ -32,15 +30,13 @@ mergeInto(LibraryManager.library, {
     wake: null,
     captureCanvas: null,
 
-    // WebGL's attributes for a context with these buffers, the probe's and every window's.
-    contextAttributes: function(alpha, depth, stencil) {
-      return {alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: false, premultipliedAlpha: true,
-              preserveDrawingBuffer: false, majorVersion: 1, minorVersion: 0};
-    },
+    // The window's canvas, its client area, for GL to draw on.
+    canvasOf: function(handle) { return winportWeb.windows[handle].canvas; },
 
     // A canvas without a context in the place of the window's, which has one
     // of other buffers: a canvas keeps its first context for good.
-    freshCanvas: function(win) {
+    freshCanvas: function(handle) {
+      var win = winportWeb.windows[handle];
       var own = win.canvas, canvas = document.createElement('canvas');
       canvas.id = own.id;
       canvas.className = own.className;
@@ -52,6 +48,9 @@ mergeInto(LibraryManager.library, {
       own.replaceWith(canvas);
       win.canvas = canvas;
     },
+
+    // The browser lost the WebGL context drawing on the window's canvas.
+    tellLost: function(handle) { winportWeb.events.push([4, handle, 0, 0]); },
 
     // The page's object for whoever drives it (web_shell.js), or a stand-in.
     page: function() {
@@ -266,7 +265,7 @@ mergeInto(LibraryManager.library, {
     }
 
     var win = {element: element, bar: bar, canvas: canvas, minimize: minimize, maximize: maximize, shown: false,
-               minimised: false, iconic: false, maximised: false, probe: null};
+               minimised: false, iconic: false, maximised: false};
     win.observer = new ResizeObserver(function(entries) {
       winportWeb.placeWindow(win);
       // Hidden or collapsed to its title bar, the element's size is no client size.
@@ -319,14 +318,6 @@ mergeInto(LibraryManager.library, {
     winportWeb.windows[handle].canvas.style.backgroundColor = 'rgb(' + grey + ',' + grey + ',' + grey + ')';
   },
 
-  winport_web_fit_canvas__deps: ['$winportWeb'],
-  winport_web_fit_canvas: function(handle, width, height) {
-    var canvas = winportWeb.windows[handle].canvas;
-    // Setting a size, even the same one, clears the drawing buffer.
-    if (canvas.width != width) canvas.width = width;
-    if (canvas.height != height) canvas.height = height;
-  },
-
   winport_web_next_event__deps: ['$winportWeb'],
   winport_web_next_event: function(handle, width, height) {
     var event = winportWeb.events.shift();
@@ -335,59 +326,6 @@ mergeInto(LibraryManager.library, {
     HEAP32[width >> 2] = event[2];
     HEAP32[height >> 2] = event[3];
     return event[0];
-  },
-
-  // The formats' probe: a context on the window's own canvas, at its size,
-  // of the first format (opaque, with depth and stencil: winport/gl/webgl),
-  // kept for the window's context. Its attributes tell which buffers the browser gives;
-  // their sizes are those of WebGL's drawing buffers in the browsers (8 bits
-  // a channel, depth 24, stencil 8), which asking the GPU would only confirm.
-  winport_web_probe_webgl__deps: ['$winportWeb'],
-  winport_web_probe_webgl: function(handle, traits) {
-    var win = winportWeb.windows[handle];
-    var gl = win.canvas.getContext('webgl', winportWeb.contextAttributes(false, true, true));
-    if (!gl) return 0;
-    // The program compiles while the page goes on to the context.
-    winportGL.prepareAhead(gl);
-    win.probe = gl;
-    var given = gl.getContextAttributes();
-    var sizes = [8, 8, 8, 8, given.depth ? 24 : 0, given.stencil ? 8 : 0];
-    for (var i = 0; i < sizes.length; ++i) HEAP32[(traits >> 2) + i] = sizes[i];
-    return 1;
-  },
-
-  winport_web_create_context__deps: ['$winportWeb'],
-  winport_web_create_context: function(handle, alpha, depth, stencil) {
-    var win = winportWeb.windows[handle];
-    var probe = win.probe;
-    win.probe = null;
-    // The probe is the context when it has the buffers asked for: one context, not two.
-    if (probe && (alpha || !depth || !stencil || probe.isContextLost())) {
-      var lose = probe.getExtension('WEBGL_lose_context');
-      if (lose) lose.loseContext();
-      winportWeb.freshCanvas(win);
-    }
-    var canvas = win.canvas;
-    var context = winportGL.createContext(canvas, winportWeb.contextAttributes(alpha, depth, stencil));
-    if (!context) return 0;
-    var lost = function() { winportWeb.events.push([4, handle, 0, 0]); };
-    canvas.addEventListener('webglcontextlost', lost);
-    winportWeb.contexts[context] = {canvas: canvas, lost: lost};
-    return context;
-  },
-
-  winport_web_delete_context__deps: ['$winportWeb'],
-  winport_web_delete_context: function(context) {
-    // Losing a context the program has let go of is nothing to it.
-    var made = winportWeb.contexts[context];
-    made.canvas.removeEventListener('webglcontextlost', made.lost);
-    delete winportWeb.contexts[context];
-    winportGL.deleteContext(context);
-  },
-
-  winport_web_make_current__deps: ['$winportWeb'],
-  winport_web_make_current: function(context) {
-    return winportGL.makeCurrent(context);
   },
 
   winport_web_present__deps: ['$winportWeb'],

@@ -1,8 +1,9 @@
 // The web backend's own state and the page's side of it: each window is an
 // element of the page drawn as a window (title bar, close and minimise
-// buttons, the canvas as its client area), and GL is the OpenGL subset on
-// WebGL 1 (winport/gl/webgl). The page's side is JavaScript
-// (web_page.js); these are its entries, and the window's handle names it there.
+// buttons, the canvas as its client area), on which GL draws through the
+// OpenGL subset on WebGL 1 (winport/gl/webgl, whose entries it declares
+// itself). The page's side is JavaScript (web_page.js); these are its
+// entries, and the window's handle names it there.
 #pragma once
 
 #include "platform.h"
@@ -15,11 +16,6 @@ namespace winport {
 // The page names a window by the core's handle: nothing more to keep.
 inline std::uintptr_t pageKey(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 
-struct WebGLContext : BackendContext {
-    int handle;   // the GL subset's handle of the WebGL context
-    HWND window;  // whose canvas it draws on
-};
-
 // What the page tells of its window, as readEvents hands it over.
 enum class PageEvent : int {
     none = 0,
@@ -29,16 +25,6 @@ enum class PageEvent : int {
     lost = 4,     // the browser lost the canvas's WebGL context
     maximized = 5,    // width × height: the client size filling the page
     unmaximized = 6,  // width × height: the client size given back
-};
-
-// The traits of WebGL's drawing buffer: one probe context tells them.
-struct WebGLTraits {
-    int redBits;
-    int greenBits;
-    int blueBits;
-    int alphaBits;
-    int depthBits;
-    int stencilBits;
 };
 
 }  // namespace winport
@@ -60,38 +46,15 @@ void winport_web_resize_window(std::uintptr_t handle, int clientWidth, int clien
 void winport_web_show_window(std::uintptr_t handle, bool shown);
 // The canvas's background shows the class brush until GL draws on it.
 void winport_web_erase(std::uintptr_t handle, int grey);
-// The canvas's width and height follow the client size.
-void winport_web_fit_canvas(std::uintptr_t handle, int width, int height);
 // The oldest event the page has kept, into `handle` and `event` (width, height
 // after the kind); PageEvent::none when there is none.
 int winport_web_next_event(std::uintptr_t* handle, int* width, int* height);
 // The page's size in CSS pixels, no smaller than 800 x 600: the screen a window of it can fill.
 void winport_web_screen_size(int* width, int* height);
 
-// ---- WebGL (web_page.js) ----
+// ---- Yielding (web_page.js; an Asyncify import) ----
 
-// The drawing buffer's traits from a probe context on the window's canvas,
-// of the first format (opaque, with depth and stencil), kept as the window's
-// context if its format is that one and lost at any other; false, with
-// nothing written, when the browser gives no WebGL.
-bool winport_web_probe_webgl(std::uintptr_t handle, winport::WebGLTraits* traits);
-// A WebGL 1 context on the window's canvas; 0 when refused.
-int winport_web_create_context(std::uintptr_t handle, bool alpha, bool depth, bool stencil);
-void winport_web_delete_context(int context);
-// Makes the context current (0: none).
-bool winport_web_make_current(int context);
-
-// ---- Presenting and yielding (web_page.js; Asyncify imports) ----
-
-// Counts a presented frame and waits for the browser's next animation frame,
-// in which the page shows what was drawn.
-void winport_web_present(void);
 // Lets the browser run its events if the program has not let it for a while.
 void winport_web_yield(void);
 
-// ---- Frame capture (web_page.js) ----
-
-// Encodes width × height RGBA rows, bottom row first, as a PNG and keeps it in
-// the page under the file name `name`; false when the browser could not encode it.
-bool winport_web_keep_png(const std::uint8_t* rows, int width, int height, const char* name);
 }

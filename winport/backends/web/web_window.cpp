@@ -101,11 +101,33 @@ bool readEvents()
     }
 }
 
+// ---- For WebGL: the page, which outlives every context and names its
+// canvases by the windows' handles; the browser shows each frame on its
+// next animation frame ----
+
+NativeDisplay nativeDisplay() { return {NativePlatform::web, nullptr, 0, nullptr}; }
+NativeDisplay displayOf(BackendWindow&) { return nativeDisplay(); }
+
 }  // namespace
 
-extern const WindowSystem webWindowSystem = {
-    connect,       endThread,    screenSize, largestClientSize, nameForMessages, createWindow,
-    destroyWindow, resizeWindow, showWindow, hideWindow,        erase,           readEvents,
-};
+extern const WindowSystem webWindowSystem = [] {
+    WindowSystem t{};
+    t.connect = connect;
+    t.endThread = endThread;
+    t.screenSize = screenSize;
+    t.largestClientSize = largestClientSize;
+    t.nameForMessages = nameForMessages;
+    t.createWindow = createWindow;
+    t.destroyWindow = destroyWindow;
+    t.resizeWindow = resizeWindow;
+    t.showWindow = showWindow;
+    t.hideWindow = hideWindow;
+    t.erase = erase;
+    t.nativeDisplay = nativeDisplay;
+    t.displayOf = displayOf;
+    unconnected::fill(t);
+    t.readEvents = readEvents;
+    return t;
+}();
 
 }  // namespace winport

@@ -9,10 +9,34 @@ namespace winport {
 // overflows Xlib's request. 16384 × 16384 presents (about 2 GB, a second).
 int x11::largestClientSize() { return 16384; }
 
-extern const WindowSystem x11WindowSystem = {
-    x11::connect,         x11::endThread,    x11::screenSize,    x11::largestClientSize,
-    x11::nameForMessages, x11::createWindow, x11::destroyWindow, x11::resizeWindow,
-    x11::showWindow,      x11::hideWindow,   x11::erase,         x11::readEvents,
-};
+namespace {
+// Every frame may be presented: X shows a hidden window's when it maps.
+bool presentAlways(BackendWindow&) { return true; }
+}  // namespace
+
+extern const WindowSystem x11WindowSystem = [] {
+    WindowSystem t{};
+    t.connect = x11::connect;
+    t.endThread = x11::endThread;
+    t.screenSize = x11::screenSize;
+    t.largestClientSize = x11::largestClientSize;
+    t.nameForMessages = x11::nameForMessages;
+    t.createWindow = x11::createWindow;
+    t.destroyWindow = x11::destroyWindow;
+    t.resizeWindow = x11::resizeWindow;
+    t.showWindow = x11::showWindow;
+    t.hideWindow = x11::hideWindow;
+    t.erase = x11::erase;
+    t.nativeDisplay = x11::nativeDisplay;
+    t.displayOf = x11::displayOf;
+    t.openGlWindow = x11::openGlWindow;
+    t.closeGlWindow = x11::closeGlWindow;
+    t.beforePresent = presentAlways;
+    t.endIfLost = x11::endIfLost;
+    t.holdDisplay = X11Connections::hold;
+    t.releaseDisplay = X11Connections::unhold;
+    t.readEvents = x11::readEvents;
+    return t;
+}();
 
 }  // namespace winport

@@ -3,12 +3,9 @@
 
 #include <X11/cursorfont.h>
 
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -21,8 +18,6 @@ namespace {
 // Each thread that makes windows opens its own connection, as Wine does:
 // Xlib reads a connection's events for whichever thread asks, so one shared
 // connection would hand one thread's events to another.
-thread_local Connection* threadConnection = nullptr;
-thread_local bool openAttempted = false;
 
 // Every open connection, for the error handler, which learns only the display.
 std::vector<Connection*> connections;
@@ -52,31 +47,6 @@ int ignoreErrorsOfGoneWindows(Display* display, XErrorEvent* error)
     endProcess(1, "lost the connection to X display %s", displayNameForMessages());
 }
 
-// The one LossGuard's socket and the fault handlers it stood in for.
-std::mutex guardLock;
-std::atomic<int> guardedSocket{-1};
-struct sigaction faultHandlersFound[2];
-constexpr int guardedSignals[2] = {SIGSEGV, SIGBUS};
-
-// The server closed it: what is left to read ends there (0), or reading fails.
-bool socketClosed(int socket)
-{
-    char byte = 0;
-    const ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
-}
-
-void faultDuringSetUp(int signal, siginfo_t*, void*)
-{
-    const int socket = guardedSocket.load();
-    if (socket >= 0 && socketClosed(socket))
-        connectionLost(nullptr);
-    // Not the loss: returning faults again, under the handler there was.
-    for (int i = 0; i < 2; ++i)
-        if (guardedSignals[i] == signal)
-            sigaction(signal, &faultHandlersFound[i], nullptr);
-}
-
 // Once a process, before its first connection: Xlib's locks for the
 // connections of several threads, and the handlers, which are the process's.
 void prepareXlib()
@@ -85,6 +55,7 @@ void prepareXlib()
     std::call_once(prepared, [] {
         XInitThreads();
         XSetIOErrorHandler(connectionLost);
+        setConnectionLost(connectionLost);
         xlibErrorHandler = XSetErrorHandler(ignoreErrorsOfGoneWindows);
     });
 }
@@ -133,19 +104,15 @@ std::mutex& windowsLock()
     return lock;
 }
 
-Connection* existingConnection() { return threadConnection; }
-
 Connection& openConnection()
 {
-    assert(threadConnection && "a thread makes windows only on its open X connection");
-    return *threadConnection;
+    Connection* c = existingConnection();
+    assert(c && "a thread makes windows only on its open X connection");
+    return *c;
 }
 
-Connection* connection(std::string& whyNot)
+Connection* openX11Connection(std::string& whyNot)
 {
-    if (threadConnection || openAttempted)
-        return threadConnection;
-    openAttempted = true;
     prepareXlib();
     Display* display = openDisplay();
     if (!display) {
@@ -165,71 +132,45 @@ Connection* connection(std::string& whyNot)
         std::lock_guard<std::mutex> hold(windowsLock());
         connections.push_back(c);
     }
-    threadConnection = c;
     return c;
 }
 
-void closeIfUnused(Connection& c)
+// The GL API lets go of what it keeps of the display first.
+void closeX11Connection(Connection& c)
 {
+    notifyDisplayClosing(x11::displayOf(c));
     {
         std::lock_guard<std::mutex> hold(windowsLock());
-        if (!c.threadEnded || !c.windows.empty() || c.contexts > 0)
-            return;
         connections.erase(std::find(connections.begin(), connections.end(), &c));
     }
-    if (c.formats)
-        c.freeFormats(c.formats);
     XCloseDisplay(c.display);
     delete &c;
 }
 
-LossGuard::LossGuard(const Connection& c) : display(c.display)
-{
-    guardLock.lock();
-    guardedSocket = ConnectionNumber(display);
-    struct sigaction handler = {};
-    handler.sa_sigaction = faultDuringSetUp;
-    handler.sa_flags = SA_SIGINFO;
-    sigemptyset(&handler.sa_mask);
-    for (int i = 0; i < 2; ++i)
-        sigaction(guardedSignals[i], &handler, &faultHandlersFound[i]);
-}
-
-LossGuard::~LossGuard()
-{
-    for (int i = 0; i < 2; ++i)
-        sigaction(guardedSignals[i], &faultHandlersFound[i], nullptr);
-    guardedSocket = -1;
-    guardLock.unlock();
-    XSync(display, False);
-}
-
-void x11::endThread()
-{
-    Connection* c = threadConnection;
-    threadConnection = nullptr;
-    if (!c)
-        return;
-    c->threadEnded = true;
-    closeIfUnused(*c);
-}
+void x11::endThread() { X11Connections::endThread(); }
 
 std::string x11::nameForMessages() { return std::string("X display ") + displayNameForMessages(); }
 
-bool x11::connect(std::string& whyNot) { return connection(whyNot) != nullptr; }
+bool x11::connect(std::string& whyNot) { return X11Connections::connect(whyNot) != nullptr; }
+
+NativeDisplay x11::displayOf(const Connection& c)
+{
+    return {NativePlatform::x11, c.display, c.screen, const_cast<Connection*>(&c)};
+}
+
+NativeDisplay x11::nativeDisplay() { return displayOf(openConnection()); }
+
+NativeDisplay x11::displayOf(BackendWindow& window) { return displayOf(*x11Window(window).connection); }
+
+// Xlib ends the process itself on a lost connection (connectionLost): a
+// round trip finds out.
+void x11::endIfLost(const NativeDisplay& display) { XSync(static_cast<Display*>(display.display), False); }
+
 
 ScreenSize x11::screenSize()
 {
     const Connection& c = openConnection();
     return {DisplayWidth(c.display, c.screen), DisplayHeight(c.display, c.screen)};
-}
-
-unsigned maskShift(unsigned long mask)
-{
-    unsigned shift = 0;
-    while (mask && !((mask >> shift) & 1))
-        ++shift;
-    return shift;
 }
 
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey)

@@ -47,8 +47,10 @@ void handleEvent(Connection& c, const XEvent& event)
         return;
     }
     case ConfigureNotify:
-        if (onTop)
+        if (onTop) {
+            fitGlWindow(*window, event.xconfigure.width, event.xconfigure.height);
             notifyResized(handle, event.xconfigure.width, event.xconfigure.height);
+        }
         return;
     case UnmapNotify:
         // Unmapped by someone else while we show it: the window manager iconified it.

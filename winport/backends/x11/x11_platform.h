@@ -1,14 +1,17 @@
-// The X11 and GLX backend's own state and helpers, shared by its sources:
-// the X connections, the windows' X side and the GLX formats.
+// The X11 window system's own state and helpers, shared by its sources: the
+// X connections and the windows. No GL API includes it: they ask the
+// window-system seam for the native handles.
 #pragma once
 
 #include "platform.h"
 #include "report.h"
+#include "thread_connection.h"
 #include "x11_error_trap.h"
+#include "x11_loss_guard.h"
+#include "x11_visual.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <GL/glx.h>
 
 #include <mutex>
 #include <string>
@@ -30,12 +33,11 @@ namespace winport {
     USE(_NET_WM_PID)          \
     USE(UTF8_STRING)
 
-struct DisplayFormats;  // gl/glx
 struct X11Window;
 
-// One per thread that makes windows, as Win32 keeps a window's messages on
-// the thread that made it: the thread reads its own windows' events.
-struct Connection {
+// One per thread that makes windows (thread_connection.h): the thread reads
+// its own windows' events. Its uses are its windows and the GL API's holds.
+struct Connection : ConnectionUses {
     Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
@@ -44,68 +46,34 @@ struct Connection {
 #undef WINPORT_ATOM_MEMBER
     Cursor arrowCursor = 0;
     int glxFirstError = 256;  // error codes are bytes: no GLX, no GLX errors
-    // The GL API's formats of the connection, freed with it.
-    DisplayFormats* formats = nullptr;
-    void (*freeFormats)(DisplayFormats* formats) = nullptr;
     // Its windows, under windowsLock(): the error handler looks at them from
     // whichever thread reads an error.
     std::vector<X11Window*> windows;
-    // GL contexts made on it, which may outlive its thread and its windows.
-    int contexts = 0;
-    // Its thread has ended: it closes once no window or context is left.
-    bool threadEnded = false;
 };
 
-// The calling thread's connection, opened on its first call; nullptr with
-// the reason in `whyNot` on that call, nullptr alone on later ones.
-Connection* connection(std::string& whyNot);
+Connection* openX11Connection(std::string& whyNot);
+void closeX11Connection(Connection& c);
+using X11Connections = ThreadConnections<Connection, openX11Connection, closeX11Connection>;
+
 // The calling thread's connection if it is open already; never opens one.
-Connection* existingConnection();
+inline Connection* existingConnection() { return X11Connections::existing(); }
 // The calling thread's connection where it must be open already: a thread
 // makes windows only on an open connection. Asserts so.
 Connection& openConnection();
-// Closes a connection whose thread has ended once nothing is left on it.
-void closeIfUnused(Connection& c);
-
-// Held around Mesa's GLX set-up on a connection (its first GLX calls, the
-// making of a context). Mesa reads replies there that it does not check and
-// faults when the server goes meanwhile: a fault while the connection's
-// socket is closed is that loss, and ends the process with the
-// lost-connection line; any other fault goes on to the handler there was.
-// At its end, a round trip through Xlib tells a loss Mesa took quietly the
-// same way. One at a time in the process, since signal handlers are the
-// process's.
-class LossGuard {
-public:
-    explicit LossGuard(const Connection& c);
-    ~LossGuard();
-    LossGuard(const LossGuard&) = delete;
-    LossGuard& operator=(const LossGuard&) = delete;
-
-private:
-    Display* display;
-};
-
 // The display name for messages: $DISPLAY or a note that it is unset.
 const char* displayNameForMessages();
 
 // A pixel value of the visual for a grey level 0..255, alpha opaque.
 unsigned long pixelForGrey(const Visual* visual, int depth, int grey);
-// The shift of a visual's colour mask: the index of its lowest set bit, 0
-// for no mask.
-unsigned maskShift(unsigned long mask);
 
-// ---- Windows and contexts on X (x11_window.cpp, winport/gl/glx/glx_context.cpp) ----
+// ---- Windows (x11_window.cpp) ----
 
 struct X11Window : BackendWindow {
     Connection* connection;  // of the thread that made it
     int backgroundGrey;      // of the class brush, -1 for none
     ::Window xWindow;        // top level; its X size is the client area
-    ::Window glWindow;       // child over the client area, of the pixel format's visual
-    // GL draws on this GLX window of glWindow. Mesa frees what it keeps for
-    // a drawable only when the drawable is a GLX one destroyed as such.
-    GLXWindow glDrawable;
-    Colormap glColormap;
+    ::Window glWindow;       // child over the client area, of the GL format's visual
+    Colormap glColormap;     // of that visual
     bool xWindowGone;   // another client destroyed the X window
     bool glWindowGone;  // another client destroyed the GL child
     // ShowWindow invalidated the window before mapping it: the exposures of
@@ -122,11 +90,14 @@ inline unsigned atLeastOne(int size) { return size > 0 ? static_cast<unsigned>(s
 // has none, and a later one is damage to paint.
 void dropExposuresSoFar(Display* display, ::Window first, ::Window second);
 
+// The GL child window, if there is one, follows a new client size.
+void fitGlWindow(const X11Window& window, int width, int height);
+
 // Guards every connection's list of windows.
 std::mutex& windowsLock();
 // The connection's window owning the X window (top level or GL child), or nullptr.
 X11Window* windowOfX(Connection& c, ::Window xWindow);
-// Whether an X resource is one of the windows' (top level, GL child or GLX window).
+// Whether an X resource is one of the windows' (top level or GL child).
 bool isWindowResource(const std::vector<X11Window*>& windows, XID resource);
 
 // ---- The window-system seam on X11, in the table x11WindowSystem ----
@@ -143,6 +114,12 @@ void resizeWindow(BackendWindow& window, int width, int height);
 void showWindow(BackendWindow& window);
 void hideWindow(BackendWindow& window);
 void erase(BackendWindow& window);
+NativeDisplay nativeDisplay();
+NativeDisplay displayOf(BackendWindow& window);
+NativeDisplay displayOf(const Connection& c);
+NativeWindow openGlWindow(BackendWindow& window, unsigned long visual, int width, int height, bool onScreen);
+void closeGlWindow(BackendWindow& window);
+void endIfLost(const NativeDisplay& display);
 bool readEvents();
 }  // namespace x11
 

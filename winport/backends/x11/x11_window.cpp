@@ -58,8 +58,7 @@ X11Window* windowOfX(Connection& c, ::Window xWindow)
 bool isWindowResource(const std::vector<X11Window*>& windows, XID resource)
 {
     for (const X11Window* window : windows)
-        if (resource == window->xWindow || (window->glWindow && resource == window->glWindow) ||
-            (window->glDrawable && resource == window->glDrawable))
+        if (resource == window->xWindow || (window->glWindow && resource == window->glWindow))
             return true;
     return false;
 }
@@ -95,12 +94,13 @@ BackendWindow* x11::createWindow(const WindowRequest& request)
     window->connection = &c;
     window->backgroundGrey = request.backgroundGrey;
     window->xWindow = xWindow;
+    X11Connections::use(c);
     std::lock_guard<std::mutex> hold(windowsLock());
     c.windows.push_back(window);
     return window;
 }
 
-// The GL API has destroyed what it made on the window first.
+// The GL API has destroyed what it made on the window, and closed its GL window, first.
 void x11::destroyWindow(BackendWindow& base)
 {
     X11Window& window = x11Window(base);
@@ -119,13 +119,89 @@ void x11::destroyWindow(BackendWindow& base)
         c.windows.erase(std::find(c.windows.begin(), c.windows.end(), &window));
     }
     delete &window;
-    closeIfUnused(c);
+    X11Connections::release(c);
 }
 
 void x11::resizeWindow(BackendWindow& base, int width, int height)
 {
     X11Window& window = x11Window(base);
     XResizeWindow(window.connection->display, window.xWindow, atLeastOne(width), atLeastOne(height));
+    fitGlWindow(window, width, height);
+}
+
+void fitGlWindow(const X11Window& window, int width, int height)
+{
+    if (window.glWindow)
+        XResizeWindow(window.connection->display, window.glWindow, atLeastOne(width), atLeastOne(height));
+}
+
+// The top-level X window keeps its visual; the client area becomes a child
+// window of the GL format's visual, which GL draws on.
+NativeWindow x11::openGlWindow(BackendWindow& base, unsigned long visualId, int width, int height, bool onScreen)
+{
+    X11Window& window = x11Window(base);
+    Connection& c = *window.connection;
+    XVisualInfo wanted = {};
+    wanted.visualid = visualId;
+    wanted.screen = c.screen;
+    int count = 0;
+    XVisualInfo* visual = XGetVisualInfo(c.display, VisualIDMask | VisualScreenMask, &wanted, &count);
+    if (!visual) {
+        report("X display %s has no visual 0x%lx for the GL window", displayNameForMessages(), visualId);
+        return {};
+    }
+    XErrorTrap trap(c.display);
+    const Colormap colormap = XCreateColormap(c.display, c.root, visual->visual, AllocNone);
+    XSetWindowAttributes attributes = {};
+    unsigned long mask = CWColormap | CWBorderPixel | CWEventMask;
+    attributes.colormap = colormap;
+    attributes.border_pixel = 0;
+    // StructureNotify for its DestroyNotify, should another client destroy it.
+    attributes.event_mask = ExposureMask | StructureNotifyMask;
+    if (window.backgroundGrey >= 0) {
+        attributes.background_pixel = pixelForGrey(visual->visual, visual->depth, window.backgroundGrey);
+        mask |= CWBackPixel;
+    }
+    const ::Window glWindow =
+        XCreateWindow(c.display, window.xWindow, 0, 0, atLeastOne(width), atLeastOne(height), 0,
+                      visual->depth, InputOutput, visual->visual, mask, &attributes);
+    XFree(visual);
+    XMapWindow(c.display, glWindow);
+    if (trap.failed() || !glWindow) {
+        if (trap.firstResource() == window.xWindow)
+            report("another client of X display %s destroyed the window", displayNameForMessages());
+        else
+            report("X display %s refused the GL window: %s", displayNameForMessages(),
+                   trap.failed() ? trap.firstError() : "no X window");
+        XErrorTrap cleanup(c.display);
+        if (glWindow)
+            XDestroyWindow(c.display, glWindow);
+        XFreeColormap(c.display, colormap);
+        cleanup.failed();
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> hold(windowsLock());
+        window.glWindow = glWindow;
+    }
+    window.glColormap = colormap;
+    // Mapping the child exposes what is already invalid.
+    if (onScreen)
+        dropExposuresSoFar(c.display, glWindow, 0);
+    return {glWindow, visualId};
+}
+
+// The child goes with the top-level window; its colormap here. Of a window
+// another client destroyed, what fails is only the server saying so.
+void x11::closeGlWindow(BackendWindow& base)
+{
+    X11Window& window = x11Window(base);
+    std::optional<XErrorTrap> trap;
+    if (window.xWindowGone || window.glWindowGone)
+        trap.emplace(window.connection->display);
+    if (window.glColormap)
+        XFreeColormap(window.connection->display, window.glColormap);
+    window.glColormap = 0;
 }
 
 void x11::showWindow(BackendWindow& base)

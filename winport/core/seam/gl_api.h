@@ -1,8 +1,11 @@
 // The GL seam: pixel formats, the drawable over a window's client area,
 // contexts, making them current, presenting, and reading a frame back. A GL
-// API (GLX, WebGL, the null one of the tests) fills one GlApi table for the
-// window systems it draws on; its functions take the window system's own
-// BackendWindow.
+// API (GLX, EGL, WebGL, the null one of the tests) fills one GlApi table for
+// the window systems it draws on. It owns what it makes: its drawables, which
+// the core keeps beside their windows and hands back, its contexts, and what
+// it keeps of each connection (formats, displays), freed when the window
+// system says the connection closes. Of the window system it asks only the
+// native handles of the window-system seam, through drawnOn().
 //
 // Threads: any thread may call these with a window or a context it holds
 // (a program may draw from a thread of its own), but a context is current on
@@ -23,6 +26,9 @@ namespace winport {
 // A GL rendering context; each GL API derives its own.
 struct BackendContext {};
 
+// What GL draws on over a window's client area; each GL API derives its own.
+struct BackendDrawable {};
+
 // A pixel format as Win32 describes it, and its traits for the closest choice.
 struct PixelFormat {
     PIXELFORMATDESCRIPTOR description;
@@ -30,6 +36,15 @@ struct PixelFormat {
 };
 
 struct GlApi {
+    const char* name;  // as WINPORT_GL names it
+
+    // Whether it draws on the calling thread's connection (GLX: the X display offers GLX); false with
+    // the reason in `whyNot`.
+    bool (*drawsOn)(const NativeDisplay& display, std::string& whyNot);
+    // The window system closes the connection: what the GL API keeps of it goes; nothing of it is current
+    // or left but the formats and the display.
+    void (*closeDisplay)(const NativeDisplay& display);
+
     // ---- Pixel formats ----
 
     // How many formats draw to the window, found on the first call; 0 (after one line) for none.
@@ -37,31 +52,32 @@ struct GlApi {
     // Format 0..formatCount()-1 of the window, described on the first call for it.
     const PixelFormat& (*describedFormat)(BackendWindow& window, int index);
     // The formats that may be the closest to the request, with their traits as chooseFormat reads them;
-    // nullptr in the table: every format, as describedFormat describes it.
-    void (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+    // false where the GL API cannot tell (and nullptr in the table): the core reads every format, as
+    // describedFormat describes it.
+    bool (*formatCandidates)(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
                              std::vector<FormatTraits>& traits);
 
     // ---- Drawables and contexts ----
 
-    // The GL drawable of the format over the client area; false after one line. `onScreen`: the window
+    // The GL drawable of the format over the client area; nullptr after one line. `onScreen`: the window
     // shows and is not iconic.
-    bool (*createDrawable)(BackendWindow& window, int format, int width, int height, bool onScreen);
-    // The GL drawable follows a new client size; nothing without a drawable.
-    void (*fitDrawable)(BackendWindow& window, int width, int height);
-    // Frees the window's drawable before the window goes, first making no context current if
-    // `releaseContext` (one draws on it).
-    void (*destroyDrawable)(BackendWindow& window, bool releaseContext);
+    BackendDrawable* (*createDrawable)(BackendWindow& window, int format, int width, int height, bool onScreen);
+    // The drawable follows a new client size.
+    void (*fitDrawable)(BackendDrawable& drawable, int width, int height);
+    // Frees the drawable before its window goes, first making no context current if `releaseContext`
+    // (one draws on it).
+    void (*destroyDrawable)(BackendDrawable* drawable, bool releaseContext);
     // A context for the format, made for the window it is made with (WebGL ties a context to its canvas);
     // nullptr after one line (once).
     BackendContext* (*createContext)(BackendWindow& window, int format);
     // Destroys a context that is current on no thread, or on the calling one.
     void (*deleteContext)(BackendContext* context);
-    // Makes the context current on the window's drawable for the calling thread; false after one line.
-    bool (*makeCurrent)(BackendWindow& window, BackendContext& context);
+    // Makes the context current on the drawable for the calling thread; false after one line.
+    bool (*makeCurrent)(BackendDrawable& drawable, BackendContext& context);
     // Makes no context current on the calling thread.
     void (*releaseCurrent)();
-    // Presents the back buffer of the window's drawable.
-    void (*swapBuffers)(BackendWindow& window);
+    // Presents the drawable's back buffer.
+    void (*swapBuffers)(BackendDrawable& drawable);
 
     // ---- Frame capture ----
 
@@ -74,5 +90,8 @@ struct GlApi {
     // at all, with the file permissions `permissions` where files have them; false with the reason in `error`.
     bool (*writeFrame)(int width, int height, const std::string& name, unsigned permissions, std::string& error);
 };
+
+// The window system the chosen GL API draws on, whose native handles it asks for.
+const WindowSystem& drawnOn();
 
 }  // namespace winport

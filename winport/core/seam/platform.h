@@ -1,6 +1,7 @@
-// A backend of the layer: a window system and the GL API that draws on it,
-// as one table the core dispatches through, chosen when the first window is
-// made (by WINPORT_BACKEND, or the first whose window system answers).
+// A backend of the layer: a window system and the GL APIs that draw on it,
+// as tables the core dispatches through, chosen when the first window is
+// made: the window system by WINPORT_BACKEND, or the first that answers; then
+// its GL API by WINPORT_GL, or the first that draws on the connection.
 #pragma once
 
 #include "gl_api.h"
@@ -11,7 +12,7 @@ namespace winport {
 struct Backend {
     const char* name;  // as WINPORT_BACKEND names it
     const WindowSystem* windows;
-    const GlApi* gl;
+    const GlApi* const* gls;  // in the order tried, ending with nullptr
     // Tried when WINPORT_BACKEND is unset; the null backend of the tests is not.
     bool automatic;
 };

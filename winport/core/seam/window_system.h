@@ -1,8 +1,10 @@
-// The window-system seam: what the core asks of a window system (X11, the
-// web page, or the null one of the tests), and what a window system tells the
-// core back. A backend fills one WindowSystem table; the core calls nothing
+// The window-system seam: what the core asks of a window system (X11,
+// Wayland, the web page, or the null one of the tests), what a GL API asks of
+// it (its native handles, as GLFW's getEGLNativeDisplay and
+// getEGLNativeWindow), and what a window system tells the core back. A
+// backend fills one WindowSystem table; the core and the GL APIs call nothing
 // else of it, and the backend calls the core only through the notify
-// functions below and report.h.
+// functions below and report.h. It knows no GL type.
 //
 // Threads: as in Win32, a window belongs to the thread that made it. The
 // functions on a window run on that thread; connect and readEvents act on
@@ -14,6 +16,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace winport {
@@ -49,6 +52,24 @@ struct WindowRequest {
     FrameMetrics frame;  // of an overlapped window, for a window system that draws frames
 };
 
+// What a window system is natively, for a GL API to pick its own calls.
+enum class NativePlatform { none, x11, wayland, web };
+
+// A connection of the window system as a GL API draws through it: the key
+// of what the GL API keeps of it.
+struct NativeDisplay {
+    NativePlatform platform;
+    void* display;  // an Xlib Display*, a wl_display*; nullptr on the web and the null system
+    int screen;     // X11's
+    void* connection;  // the window system's own, for holdDisplay and releaseDisplay
+};
+
+// The window a GL API draws on over a client area.
+struct NativeWindow {
+    std::uintptr_t window;  // an X window of the visual asked for, a wl_surface*; 0 elsewhere
+    unsigned long visual;   // X11's visual id of that window
+};
+
 struct WindowSystem {
     // ---- The connection ----
 
@@ -80,12 +101,61 @@ struct WindowSystem {
     // Fills the client area with the class brush of its request (which has one).
     void (*erase)(BackendWindow& window);
 
+    // ---- For the GL API, on any thread that holds the window ----
+
+    // The calling thread's connection; it is connected.
+    NativeDisplay (*nativeDisplay)();
+    // The window's connection.
+    NativeDisplay (*displayOf)(BackendWindow& window);
+    // The native window GL draws on over the client area of width × height, of the visual `visual` where
+    // the window system has visuals (X11: a child window of it, which follows the client area); 0 after
+    // one line. `onScreen`: the window shows and is not iconic. Once a window, closed before it goes.
+    NativeWindow (*openGlWindow)(BackendWindow& window, unsigned long visual, int width, int height,
+                                 bool onScreen);
+    void (*closeGlWindow)(BackendWindow& window);
+    // Whether a frame may be presented on the window now (Wayland: the window is shown, and the
+    // compositor has shown the last frame or the wait for it ran out); the window system takes GL's
+    // frames for the client area's from then on.
+    bool (*beforePresent)(BackendWindow& window);
+    // After a GL call on the display failed: ends the process with the window system's line if the
+    // connection has been lost, which is then the cause to tell.
+    void (*endIfLost)(const NativeDisplay& display);
+    // The connection stays open while held (a GL context outlives its window and its thread).
+    void (*holdDisplay)(const NativeDisplay& display);
+    void (*releaseDisplay)(const NativeDisplay& display);
+
     // ---- Events ----
 
     // Turns what the window system has sent to the calling thread's windows into notifications, without
     // waiting; false if nothing was there.
     bool (*readEvents)();
 };
+
+// The GL entries of a window system without a native connection (the page,
+// the null one): nothing to hold or to lose, no window of a visual to make,
+// every frame presented.
+namespace unconnected {
+inline NativeWindow openGlWindow(BackendWindow& window, unsigned long, int, int, bool)
+{
+    return {reinterpret_cast<std::uintptr_t>(window.handle), 0};
+}
+inline void closeGlWindow(BackendWindow&) {}
+inline bool beforePresent(BackendWindow&) { return true; }
+inline void endIfLost(const NativeDisplay&) {}
+inline void holdDisplay(const NativeDisplay&) {}
+inline void releaseDisplay(const NativeDisplay&) {}
+
+// Those entries of its table, by name.
+inline void fill(WindowSystem& t)
+{
+    t.openGlWindow = openGlWindow;
+    t.closeGlWindow = closeGlWindow;
+    t.beforePresent = beforePresent;
+    t.endIfLost = endIfLost;
+    t.holdDisplay = holdDisplay;
+    t.releaseDisplay = releaseDisplay;
+}
+}  // namespace unconnected
 
 // ---- What the window system tells the core, on the window's thread, naming it by its handle ----
 
@@ -104,5 +174,10 @@ void notifyExposed(HWND window, const RECT& area);
 void notifyCloseRequested(HWND window);
 // Another client destroyed the window, or what it draws on: it ends as DestroyWindow ends it.
 void notifyDestroyed(HWND window);
+
+// ---- What the window system tells the core of its connections ----
+
+// The connection is closing, on whichever thread let it go: the GL API frees what it keeps of it first.
+void notifyDisplayClosing(const NativeDisplay& display);
 
 }  // namespace winport

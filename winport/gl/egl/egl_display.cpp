@@ -1,13 +1,21 @@
-// EGL displays, formats and contexts, the same on every native window system.
+// EGL displays and their formats, the same on every native window system.
 #include "egl_display.h"
 
 #include "report.h"
 
-#include <mutex>
+#include <EGL/eglext.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace winport {
 
 namespace {
+
+// Every display EGL has been asked about, until the window system closes it;
+// at the process's end what is open goes with it, as the connections do.
+std::mutex displaysLock;
+std::vector<std::unique_ptr<EglDisplay>>& displays = *new std::vector<std::unique_ptr<EglDisplay>>;
 
 EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name)
 {
@@ -16,14 +24,14 @@ EGLint attribute(EGLDisplay display, EGLConfig config, EGLint name)
     return value;
 }
 
-// Channels in the order of a little-endian pixel: blue lowest unless the
-// native format's code names red first after its padding (XBGR, ABGR).
-void describe(EGLDisplay display, EglFormat& format)
+// An EGL window surface renders to its back buffer and presents it: every
+// format is double-buffered.
+bool describe(const EglDisplay& egl, EglFormat& format)
 {
+    const EGLDisplay display = egl.display;
     const EGLConfig config = format.config;
     FormatTraits& traits = format.described.traits;
     traits.rgba = attribute(display, config, EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER;
-    // An EGL window surface renders to its back buffer and presents it.
     traits.doubleBuffer = true;
     traits.slow = attribute(display, config, EGL_CONFIG_CAVEAT) == EGL_SLOW_CONFIG;
     traits.colorBits = attribute(display, config, EGL_BUFFER_SIZE);
@@ -34,16 +42,15 @@ void describe(EGLDisplay display, EglFormat& format)
     traits.depthBits = attribute(display, config, EGL_DEPTH_SIZE);
     traits.stencilBits = attribute(display, config, EGL_STENCIL_SIZE);
     traits.samples = attribute(display, config, EGL_SAMPLES);
-
-    const auto fourcc = static_cast<unsigned>(attribute(display, config, EGL_NATIVE_VISUAL_ID));
-    const bool redLowest = ((fourcc >> 8) & 0xff) == 'B';
-    const int red = traits.redBits, green = traits.greenBits, blue = traits.blueBits;
-    format.described.description = describedAs(traits, redLowest
-                                                           ? ChannelShifts{0, red, red + green, red + green + blue}
-                                                           : ChannelShifts{blue + green, blue, 0, red + green + blue});
+    format.visual = attribute(display, config, EGL_NATIVE_VISUAL_ID);
+    ChannelShifts shifts = {};
+    if (!nativeShifts(egl.native, format.visual, traits, shifts))
+        return false;
+    format.described.description = describedAs(traits, shifts);
+    return true;
 }
 
-void listFormats(EglDisplayFormats& egl, const char* name)
+void listFormats(EglDisplay& egl, const char* name)
 {
     EGLint count = 0;
     eglGetConfigs(egl.display, nullptr, 0, &count);
@@ -54,68 +61,74 @@ void listFormats(EglDisplayFormats& egl, const char* name)
         if (!(attribute(egl.display, config, EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) ||
             !(attribute(egl.display, config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT))
             continue;
-        egl.formats.push_back({config, {}});
-        describe(egl.display, egl.formats.back());
+        EglFormat format = {config, 0, {}};
+        if (describe(egl, format))
+            egl.formats.push_back(format);
     }
     if (egl.formats.empty())
         report("%s offers no EGL config that draws to a window with OpenGL", name);
 }
 
-// Held around the EGL calls that set Mesa up or take it down: a display's
-// initialising and ending, and the making of a context. Those of two
-// threads' displays at once race inside Mesa's driver.
+EGLenum platformOf(const NativeDisplay& native)
+{
+    return native.platform == NativePlatform::x11 ? EGL_PLATFORM_X11_KHR : EGL_PLATFORM_WAYLAND_KHR;
+}
+
+// A failure first asks the window system whether it has gone, which is then the line to give.
+void open(EglDisplay& egl)
+{
+    const std::string name = drawnOn().nameForMessages();
+    std::unique_lock<std::mutex> hold(driverSetUpLock());
+    const EGLDisplay display = eglGetPlatformDisplay(platformOf(egl.native), egl.native.display, nullptr);
+    if (display == EGL_NO_DISPLAY ||
+        !settingUp(egl.native, [display] { return eglInitialize(display, nullptr, nullptr); })) {
+        hold.unlock();
+        const unsigned error = static_cast<unsigned>(eglGetError());
+        drawnOn().endIfLost(egl.native);
+        report("%s: EGL cannot be initialised on it (error 0x%x)", name.c_str(), error);
+        return;
+    }
+    egl.display = display;
+    listFormats(egl, name.c_str());
+}
+
+}  // namespace
+
 std::mutex& driverSetUpLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-}  // namespace
-
-bool openEglDisplay(EglDisplayFormats& egl, EGLenum platform, void* native, const char* name,
-                    const std::function<void()>& beforeFailing)
+EglDisplay& eglDisplayOf(BackendWindow& window)
 {
-    if (egl.tried)
-        return egl.display != EGL_NO_DISPLAY;
-    egl.tried = true;
-    std::unique_lock<std::mutex> hold(driverSetUpLock());
-    const EGLDisplay display = eglGetPlatformDisplay(platform, native, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        hold.unlock();
-        const unsigned error = static_cast<unsigned>(eglGetError());
-        beforeFailing();
-        report("%s: EGL cannot be initialised on it (error 0x%x)", name, error);
-        return false;
+    const NativeDisplay native = drawnOn().displayOf(window);
+    std::lock_guard<std::mutex> hold(displaysLock);
+    for (const auto& display : displays)
+        if (display->native.display == native.display)
+            return *display;
+    displays.push_back(std::make_unique<EglDisplay>());
+    EglDisplay& egl = *displays.back();
+    egl.native = native;
+    open(egl);
+    return egl;
+}
+
+void closeEglDisplay(const NativeDisplay& native)
+{
+    std::unique_ptr<EglDisplay> closing;
+    {
+        std::lock_guard<std::mutex> hold(displaysLock);
+        const auto found = std::find_if(displays.begin(), displays.end(),
+                                        [&native](const auto& d) { return d->native.display == native.display; });
+        if (found == displays.end())
+            return;
+        closing = std::move(*found);
+        displays.erase(found);
     }
-    egl.display = display;
-    listFormats(egl, name);
-    return true;
-}
-
-EGLContext createEglContext(EGLDisplay display, EGLConfig config)
-{
-    // The API is the calling thread's.
-    if (!eglBindAPI(EGL_OPENGL_API))
-        return EGL_NO_CONTEXT;
-    const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                    EGL_NONE};
     std::lock_guard<std::mutex> hold(driverSetUpLock());
-    return eglCreateContext(display, config, EGL_NO_CONTEXT, compatibility);
-}
-
-void releaseEglCurrent()
-{
-    const EGLDisplay display = eglGetCurrentDisplay();
-    if (display != EGL_NO_DISPLAY)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-}
-
-void closeEglDisplay(EglDisplayFormats& egl)
-{
-    std::lock_guard<std::mutex> hold(driverSetUpLock());
-    if (egl.display != EGL_NO_DISPLAY)
-        eglTerminate(egl.display);
-    egl.display = EGL_NO_DISPLAY;
+    if (closing->display != EGL_NO_DISPLAY)
+        eglTerminate(closing->display);
 }
 
 }  // namespace winport

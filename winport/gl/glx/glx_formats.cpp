@@ -8,6 +8,7 @@
 // formats can be the closest to a request, so that only those have their
 // sizes read.
 #include "glx_platform.h"
+#include "x11_visual.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,15 +46,11 @@ struct DisplayFormats {
 
 namespace {
 
-void freeFormats(DisplayFormats* formats) { delete formats; }
-
-// The connection's formats, made on the first call for them.
-DisplayFormats& formatsOf(Connection& c)
+// The display's formats, made on the first call for them.
+DisplayFormats& formatsOf(GlxDisplay& c)
 {
-    if (!c.formats) {
+    if (!c.formats)
         c.formats = new DisplayFormats;
-        c.freeFormats = freeFormats;
-    }
     return *c.formats;
 }
 
@@ -62,15 +59,6 @@ constexpr int dontCare = static_cast<int>(GLX_DONT_CARE);
 bool byHandle(const std::pair<GLXFBConfig, int>& a, const std::pair<GLXFBConfig, int>& b)
 {
     return std::less<GLXFBConfig>()(a.first, b.first);
-}
-
-// The bits a mask spans from bit 0 to its highest set bit, 0 for no mask.
-unsigned bitWidth(unsigned long mask)
-{
-    unsigned bits = 0;
-    while (mask >> bits)
-        ++bits;
-    return bits;
 }
 
 int attribute(Display* display, GLXFBConfig config, int name)
@@ -103,14 +91,8 @@ void describe(Display* display, GlxFormat& format)
     traits.auxBuffers = attribute(display, config, GLX_AUX_BUFFERS);
     traits.samples = attribute(display, config, GLX_SAMPLES);
 
-    const Visual* visual = format.visual.visual;
-    const unsigned long colourMasks = visual->red_mask | visual->green_mask | visual->blue_mask;
-    // Alpha sits above the colour bits.
-    const ChannelShifts shifts = {static_cast<int>(maskShift(visual->red_mask)),
-                                  static_cast<int>(maskShift(visual->green_mask)),
-                                  static_cast<int>(maskShift(visual->blue_mask)), static_cast<int>(bitWidth(colourMasks))};
     PIXELFORMATDESCRIPTOR& d = format.described.description;
-    d = describedAs(traits, shifts);
+    d = describedAs(traits, channelShifts(*format.visual.visual));
     d.cAccumRedBits = static_cast<BYTE>(accumRed);
     d.cAccumGreenBits = static_cast<BYTE>(accumGreen);
     d.cAccumBlueBits = static_cast<BYTE>(accumBlue);
@@ -119,7 +101,7 @@ void describe(Display* display, GlxFormat& format)
 
 // glXChooseFBConfig for configs that draw to windows, with every other
 // attribute left open but one (and GLX_LEVEL, which stays 0). XFree the list.
-GLXFBConfig* configsWith(const Connection& c, int name, int value, int& count)
+GLXFBConfig* configsWith(const GlxDisplay& c, int name, int value, int& count)
 {
     int list[] = {GLX_DRAWABLE_TYPE,
                   GLX_WINDOW_BIT,
@@ -150,7 +132,7 @@ int positionOf(const DisplayFormats& formats, GLXFBConfig config)
 }
 
 // By position, the configs glXChooseFBConfig gives for the attribute's value.
-std::vector<bool> configsMarked(const Connection& c, const DisplayFormats& formats, int name, int value)
+std::vector<bool> configsMarked(const GlxDisplay& c, const DisplayFormats& formats, int name, int value)
 {
     std::vector<bool> marks(formats.formatAt.size());
     int count = 0;
@@ -167,7 +149,7 @@ std::vector<bool> configsMarked(const Connection& c, const DisplayFormats& forma
 
 // Which configs draw to windows, from one glXChooseFBConfig where it sees
 // every config, read one by one where it does not.
-std::vector<bool> windowConfigs(const Connection& c, DisplayFormats& formats, const GLXFBConfig* configs, int count)
+std::vector<bool> windowConfigs(const GlxDisplay& c, DisplayFormats& formats, const GLXFBConfig* configs, int count)
 {
     const std::vector<bool> open = configsMarked(c, formats, GLX_DRAWABLE_TYPE, dontCare);
     formats.choosable = std::find(open.begin(), open.end(), false) == open.end();
@@ -180,7 +162,7 @@ std::vector<bool> windowConfigs(const Connection& c, DisplayFormats& formats, co
 }
 
 // The formats of a display with GLX.
-void readFormats(Connection& c, DisplayFormats& formats)
+void readFormats(GlxDisplay& c, DisplayFormats& formats)
 {
     int count = 0;
     GLXFBConfig* configs = glXGetFBConfigs(c.display, c.screen, &count);
@@ -204,29 +186,30 @@ void readFormats(Connection& c, DisplayFormats& formats)
     formats.described.resize(formats.formats.size());
 }
 
-void enumerate(Connection& c, DisplayFormats& formats)
+void enumerate(GlxDisplay& c, DisplayFormats& formats)
 {
     std::lock_guard<std::mutex> hold(glxSetUpLock());
     formats.enumerated = true;
     bool glx = false;
     {
-        // A server lost meanwhile is told as lost, not as one without GLX.
-        const LossGuard guard(c);
+        // A server lost meanwhile is told as lost, not as one without GLX
+        // (which WINPORT_GL=glx may ask for).
+        const LossGuard guard(c.display);
         int errorBase = 0, eventBase = 0;
         glx = glXQueryExtension(c.display, &errorBase, &eventBase);
         if (glx)
             readFormats(c, formats);
     }
     if (!glx)
-        report("X display %s offers no GLX", displayNameForMessages());
+        report("%s offers no GLX", drawnOn().nameForMessages().c_str());
     else if (formats.formats.empty())
-        report("X display %s offers no GLX format that draws to a window", displayNameForMessages());
+        report("%s offers no GLX format that draws to a window", drawnOn().nameForMessages().c_str());
 }
 
 // The formats of the window's connection, found on the first call.
 DisplayFormats& enumerated(BackendWindow& window)
 {
-    Connection& c = *x11Window(window).connection;
+    GlxDisplay& c = glxDisplayOf(window);
     DisplayFormats& formats = formatsOf(c);
     if (!formats.enumerated)
         enumerate(c, formats);
@@ -235,21 +218,23 @@ DisplayFormats& enumerated(BackendWindow& window)
 
 }  // namespace
 
+void glx::freeFormats(DisplayFormats* formats) { delete formats; }
+
 int glx::formatCount(BackendWindow& window) { return static_cast<int>(enumerated(window).formats.size()); }
 
 const PixelFormat& glx::describedFormat(BackendWindow& window, int index)
 {
     DisplayFormats& formats = enumerated(window);
     if (!formats.described[index]) {
-        describe(x11Window(window).connection->display, formats.formats[index]);
+        describe(glxDisplayOf(window).display, formats.formats[index]);
         formats.described[index] = true;
     }
     return formats.formats[index].described;
 }
 
-GLXFBConfig configOf(const Connection& c, int format) { return c.formats->formats[format].config; }
+GLXFBConfig configOf(const GlxDisplay& c, int format) { return c.formats->formats[format].config; }
 
-const XVisualInfo& visualOf(const Connection& c, int format) { return c.formats->formats[format].visual; }
+const XVisualInfo& visualOf(const GlxDisplay& c, int format) { return c.formats->formats[format].visual; }
 
 std::mutex& glxSetUpLock()
 {
@@ -269,7 +254,7 @@ const FormatTraits* toldTraits(BackendWindow& window)
         return nullptr;
     if (!formats.told.empty())
         return formats.told.data();
-    const Connection& c = *x11Window(window).connection;
+    const GlxDisplay& c = glxDisplayOf(window);
     formats.told.resize(formats.formats.size());
     const auto formatsWith = [&c, &formats](int name, int value, auto mark) {
         const std::vector<bool> marks = configsMarked(c, formats, name, value);
@@ -306,8 +291,9 @@ const FormatTraits* toldTraits(BackendWindow& window)
 // and the buffers the format has).
 FormatTraits contenderTraits(BackendWindow& window, int index)
 {
-    Display* display = x11Window(window).connection->display;
-    const DisplayFormats& formats = *x11Window(window).connection->formats;
+    const GlxDisplay& c = glxDisplayOf(window);
+    Display* display = c.display;
+    const DisplayFormats& formats = *c.formats;
     const GLXFBConfig config = formats.formats[index].config;
     FormatTraits traits = formats.told[index];
     traits.colorBits = attribute(display, config, GLX_BUFFER_SIZE);
@@ -331,21 +317,17 @@ FormatTraits contenderTraits(BackendWindow& window, int index)
 }  // namespace
 
 // Where glXChooseFBConfig sees every config, only the formats that can be
-// the closest have their sizes read; elsewhere every format is described.
-void glx::formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
+// the closest have their sizes read; elsewhere the core reads every format.
+bool glx::formatCandidates(BackendWindow& window, const PIXELFORMATDESCRIPTOR& request, std::vector<int>& indices,
                            std::vector<FormatTraits>& traits)
 {
-    const int count = formatCount(window);
-    if (const FormatTraits* told = toldTraits(window)) {
-        indices = contenders(request, told, count);
-        for (int index : indices)
-            traits.push_back(contenderTraits(window, index));
-        return;
-    }
-    for (int index = 0; index < count; ++index) {
-        indices.push_back(index);
-        traits.push_back(describedFormat(window, index).traits);
-    }
+    const FormatTraits* told = toldTraits(window);
+    if (!told)
+        return false;
+    indices = contenders(request, told, formatCount(window));
+    for (int index : indices)
+        traits.push_back(contenderTraits(window, index));
+    return true;
 }
 
 }  // namespace winport

@@ -18,6 +18,11 @@ struct NullContext : BackendContext {
     int format;
 };
 
+struct NullDrawable : BackendDrawable {};
+
+bool drawsOn(const NativeDisplay&, std::string&) { return true; }
+void closeDisplay(const NativeDisplay&) {}
+
 // Two formats, as a window system with GL has.
 PixelFormat describe(bool depth)
 {
@@ -36,17 +41,18 @@ const PixelFormat nullFormats[] = {describe(true), describe(false)};
 int formatCount(BackendWindow&) { return 2; }
 const PixelFormat& describedFormat(BackendWindow&, int index) { return nullFormats[index]; }
 
-bool createDrawable(BackendWindow&, int format, int width, int height, bool)
+BackendDrawable* createDrawable(BackendWindow&, int format, int width, int height, bool)
 {
     null::record("createDrawable " + std::to_string(format + 1) + " " + size(width, height));
-    return true;
+    return new NullDrawable{};
 }
 
-void fitDrawable(BackendWindow&, int width, int height) { null::record("fitDrawable " + size(width, height)); }
+void fitDrawable(BackendDrawable&, int width, int height) { null::record("fitDrawable " + size(width, height)); }
 
-void destroyDrawable(BackendWindow&, bool releaseContext)
+void destroyDrawable(BackendDrawable* drawable, bool releaseContext)
 {
     null::record(releaseContext ? "destroyDrawable, releasing the context" : "destroyDrawable");
+    delete static_cast<NullDrawable*>(drawable);
 }
 
 BackendContext* createContext(BackendWindow&, int format)
@@ -63,14 +69,14 @@ void deleteContext(BackendContext* context)
     delete static_cast<NullContext*>(context);
 }
 
-bool makeCurrent(BackendWindow&, BackendContext&)
+bool makeCurrent(BackendDrawable&, BackendContext&)
 {
     null::record("makeCurrent");
     return true;
 }
 
 void releaseCurrent() { null::record("releaseCurrent"); }
-void swapBuffers(BackendWindow&) { null::record("swapBuffers"); }
+void swapBuffers(BackendDrawable&) { null::record("swapBuffers"); }
 
 bool writeFrame(int, int, const std::string& name, unsigned, std::string& error)
 {
@@ -80,10 +86,24 @@ bool writeFrame(int, int, const std::string& name, unsigned, std::string& error)
 
 }  // namespace
 
-extern const GlApi nullGl = {
-    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable, createContext,
-    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    checkFrameFolder, writeFrame,
-};
-
+extern const GlApi nullGl = [] {
+    GlApi t{};
+    t.name = "null";
+    t.drawsOn = drawsOn;
+    t.closeDisplay = closeDisplay;
+    t.formatCount = formatCount;
+    t.describedFormat = describedFormat;
+    t.createDrawable = createDrawable;
+    t.fitDrawable = fitDrawable;
+    t.destroyDrawable = destroyDrawable;
+    t.createContext = createContext;
+    t.deleteContext = deleteContext;
+    t.makeCurrent = makeCurrent;
+    t.releaseCurrent = releaseCurrent;
+    t.swapBuffers = swapBuffers;
+    t.checkCaptureFolder = checkFrameFolder;
+    t.writeFrame = writeFrame;
+    return t;
+}();
 
 }  // namespace winport

@@ -116,14 +116,13 @@ bool openFolder(const std::string& folder)
     const int descriptor = open(folder.c_str(), O_PATH | O_CLOEXEC);
     struct stat status;
     if (descriptor < 0 || fstat(descriptor, &status) != 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" cannot be used: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        report("TALO_CAPTURE_DIR \"%s\" cannot be used: %s", folder.c_str(), std::strerror(errno));
         if (descriptor >= 0)
             close(descriptor);
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not a folder\n", folder.c_str());
+        report("TALO_CAPTURE_DIR \"%s\" is not a folder", folder.c_str());
         close(descriptor);
         return false;
     }
@@ -131,8 +130,7 @@ bool openFolder(const std::string& folder)
     std::string probe = ".winport-write-check-";
     const int file = createUnique(probe);
     if (file < 0) {
-        std::fprintf(stderr, "winport: TALO_CAPTURE_DIR \"%s\" is not writable: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        report("TALO_CAPTURE_DIR \"%s\" is not writable: %s", folder.c_str(), std::strerror(errno));
         close(descriptor);
         folderDescriptor = -1;
         return false;

@@ -6,8 +6,8 @@
 // its own state, so a page may hold several. Every other gl* of Emscripten's
 // libraries is taken out: a call outside the subset does not link.
 //
-// The page's side of the backend (winport/backends/web/web_page.js) makes and deletes
-// contexts and makes them current through $winportGL.
+// WebGL's side of the page (webgl_context.js) makes and deletes contexts and
+// makes them current through $winportGL.
 
 (function() {
   var library = LibraryManager.library;

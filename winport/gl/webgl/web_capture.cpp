@@ -5,7 +5,7 @@
 #include "read_back_webgl.h"
 
 #include "frame_pixels.h"
-#include "web_platform.h"
+#include "webgl_page.h"
 #include "webgl_gl.h"
 
 #include <cstdint>

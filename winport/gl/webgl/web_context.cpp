@@ -5,13 +5,17 @@
 // there or not, every colour channel 8 bits, the drawing buffer always handed
 // to the page whole after a frame, as a swap does. So the formats are the
 // few combinations worth asking for, with the sizes WebGL drawing buffers have.
-#include "web_platform.h"
-
 #include "read_back_webgl.h"
+#include "webgl_page.h"
+
+#include <string>
 
 namespace winport {
 
 namespace {
+
+// The page names a window's canvas by the window's handle.
+std::uintptr_t canvasOf(const BackendWindow& window) { return reinterpret_cast<std::uintptr_t>(window.handle); }
 
 struct FormatRequest {
     bool alpha;
@@ -20,7 +24,7 @@ struct FormatRequest {
 };
 
 // Opaque first: a canvas without alpha is what a window shows, and the
-// page's probe (web_page.js) is a context of the first.
+// probe (webgl_context.js) is a context of the first.
 constexpr FormatRequest formatRequests[] = {
     // clang-format off
     {false, true, true},
@@ -65,7 +69,7 @@ void probe(BackendWindow& window)
 {
     webFormats.probed = true;
     WebGLTraits gl = {};
-    if (!winport_web_probe_webgl(pageKey(window), &gl)) {
+    if (!winport_web_probe_webgl(canvasOf(window), &gl)) {
         report("the browser offers no WebGL");
         return;
     }
@@ -83,32 +87,49 @@ int formatCount(BackendWindow& window)
 
 const PixelFormat& describedFormat(BackendWindow&, int index) { return webFormats.formats[index]; }
 
-// The canvas is the drawable: nothing to make but its size.
-void fitDrawable(BackendWindow& window, int width, int height)
+struct Canvas : BackendDrawable {
+    std::uintptr_t canvas;
+};
+
+bool drawsOn(const NativeDisplay& native, std::string& whyNot)
 {
-    winport_web_fit_canvas(pageKey(window), width, height);
+    if (native.platform == NativePlatform::web)
+        return true;
+    whyNot = "WebGL draws on the page alone";
+    return false;
 }
 
-bool createDrawable(BackendWindow& window, int, int width, int height, bool)
+void closeDisplay(const NativeDisplay&) {}
+
+// The canvas is the drawable: nothing to make but its size.
+void fitDrawable(BackendDrawable& drawable, int width, int height)
 {
-    fitDrawable(window, width, height);
-    return true;
+    winport_web_fit_canvas(static_cast<Canvas&>(drawable).canvas, width, height);
+}
+
+BackendDrawable* createDrawable(BackendWindow& window, int, int width, int height, bool)
+{
+    auto* drawable = new Canvas{};
+    drawable->canvas = canvasOf(window);
+    fitDrawable(*drawable, width, height);
+    return drawable;
 }
 
 void releaseCurrent() { winport_web_make_current(0); }
 
 // The canvas goes with its window.
-void destroyDrawable(BackendWindow&, bool releaseContext)
+void destroyDrawable(BackendDrawable* drawable, bool releaseContext)
 {
     if (releaseContext)
         releaseCurrent();
+    delete static_cast<Canvas*>(drawable);
 }
 
 // WebGL makes a context on one canvas for good: the DC's window's.
 BackendContext* createContext(BackendWindow& window, int format)
 {
     const FormatRequest& request = formatRequests[format];
-    const int handle = winport_web_create_context(pageKey(window), request.alpha, request.depth, request.stencil);
+    const int handle = winport_web_create_context(canvasOf(window), request.alpha, request.depth, request.stencil);
     if (!handle) {
         reportOnce(Once::NoGlContext, "the browser gives no WebGL context for pixel format %d", format + 1);
         return nullptr;
@@ -127,20 +148,36 @@ void deleteContext(BackendContext* base)
 }
 
 // A context draws only on the canvas it was made on.
-bool makeCurrent(BackendWindow& window, BackendContext& base)
+bool makeCurrent(BackendDrawable& drawable, BackendContext& base)
 {
     auto& context = static_cast<WebGLContext&>(base);
-    return window.handle == context.window && winport_web_make_current(context.handle);
+    return static_cast<Canvas&>(drawable).canvas == reinterpret_cast<std::uintptr_t>(context.window) &&
+           winport_web_make_current(context.handle);
 }
 
-void swapBuffers(BackendWindow&) { winport_web_present(); }
+void swapBuffers(BackendDrawable&) { winport_web_present(); }
 
 }  // namespace
 
 // Every format is described from the start: nothing is left to tell apart.
-extern const GlApi webglGl = {
-    formatCount,   describedFormat, nullptr,        createDrawable, fitDrawable,      destroyDrawable,    createContext,
-    deleteContext, makeCurrent,     releaseCurrent, swapBuffers,    acceptPageFolder, writeDrawingBuffer,
-};
+extern const GlApi webglGl = [] {
+    GlApi t{};
+    t.name = "webgl";
+    t.drawsOn = drawsOn;
+    t.closeDisplay = closeDisplay;
+    t.formatCount = formatCount;
+    t.describedFormat = describedFormat;
+    t.createDrawable = createDrawable;
+    t.fitDrawable = fitDrawable;
+    t.destroyDrawable = destroyDrawable;
+    t.createContext = createContext;
+    t.deleteContext = deleteContext;
+    t.makeCurrent = makeCurrent;
+    t.releaseCurrent = releaseCurrent;
+    t.swapBuffers = swapBuffers;
+    t.checkCaptureFolder = acceptPageFolder;
+    t.writeFrame = writeDrawingBuffer;
+    return t;
+}();
 
 }  // namespace winport
