@@ -40,10 +40,12 @@ function(talo_add_web_page target page)
   set(TALO_PAGE_TITLE ${target})
   set(TALO_PAGE_SCRIPT ${target}.js)
   set(TALO_PAGE_WASM ${target}.wasm)
-  # The template's comments are for its readers, not for the page's weight.
+  # The template's comments and indentation are for its readers, not for the
+  # page's weight (it has no preformatted text).
   file(READ ${WINPORT_WEB_PAGE_TEMPLATE} template)
   string(REGEX REPLACE "[ \n]*/\\*([^*]|\\*+[^*/])*\\*+/" "" template "${template}")
   string(REGEX REPLACE "[ \n]*<!--([^-]|-[^-])*-->" "" template "${template}")
+  string(REGEX REPLACE "\n +" "\n" template "${template}")
   file(CONFIGURE OUTPUT ${folder}/${page}.html CONTENT "${template}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WINPORT_WEB_PAGE_TEMPLATE})
 endfunction()

@@ -1,8 +1,8 @@
 // The page compiles its wasm from its head, before the program's script has
 // run, and the runtime instantiates that module rather than compiling its
 // own: the wasm is fetched once, the preload's request, and the program
-// draws. Served as another type, which streaming refuses, it is compiled
-// whole and the program still draws.
+// draws. Served as another type, which the browser will not compile as it
+// streams, the program ends before any frame with the browser's reason.
 //   node wasm_load_test.js <build>/web
 'use strict';
 
@@ -10,7 +10,7 @@ const support = require('./support');
 
 // Put before the page's scripts: which compilations of WebAssembly the page
 // asks for, and for a streaming one whether the program's script (its
-// window.talo) had run; what follows a download waits on the network.
+// window.talo) had run.
 function watchCompiling() {
     window.compiled = [];
     for (const name of ['compile', 'compileStreaming', 'instantiate', 'instantiateStreaming']) {
@@ -25,12 +25,12 @@ function watchCompiling() {
 }
 
 const cases = [
-    { what: 'served as application/wasm', type: null, requests: 1,
+    { what: 'served as application/wasm', type: null, draws: true,
         compiled: ['compileStreaming of bytes before the script', 'instantiate of a module'] },
-    // The head's fetch, refused for its type, and the one compiled whole.
-    { what: 'served as application/octet-stream', type: 'application/octet-stream', requests: 2,
-        compiled: ['compileStreaming of bytes before the script', 'compile of bytes',
-            'instantiate of a module'] },
+    { what: 'served as application/octet-stream', type: 'application/octet-stream', draws: false,
+        compiled: ['compileStreaming of bytes before the script'],
+        // The abort's error, which ends the program, reaches the page too.
+        tolerate: /^page error: .*MIME type/ },
 ];
 
 async function check(test) {
@@ -44,10 +44,23 @@ async function check(test) {
             return route.fulfill({ response, headers: { ...response.headers(), 'content-type': test.type } });
         });
     };
-    await support.withPage({ page: 'index.html', prepare, initScript: watchCompiling }, async (page) => {
-        await support.waitInPage(page, `no frame presented with the wasm ${test.what}`, 20,
-            () => window.talo && window.talo.framesPresented >= 2);
-        if (requests !== test.requests) failures.push(`the wasm fetched ${requests} times, not ${test.requests}`);
+    const options = { page: 'index.html', prepare, initScript: watchCompiling, tolerate: test.tolerate };
+    await support.withPage(options, async (page) => {
+        if (test.draws) {
+            await support.waitInPage(page, `no frame presented with the wasm ${test.what}`, 20,
+                () => window.talo && window.talo.framesPresented >= 2);
+        } else {
+            await support.waitInPage(page, `the program did not end with the wasm ${test.what}`, 20,
+                () => window.talo && window.talo.state === 'exited');
+            const ended = await page.evaluate(() => ({ lines: window.talo.lines, frames: window.talo.framesPresented,
+                status: document.getElementById('status').textContent }));
+            if (ended.frames !== 0) failures.push(`${ended.frames} frames presented`);
+            if (!ended.lines.some((line) => /MIME type/.test(line)))
+                failures.push(`no line of the browser's reason in ${JSON.stringify(ended.lines)}`);
+            if (!/^ended without an exit status: aborted \(.*MIME type/.test(ended.status))
+                failures.push(`#status says "${ended.status}"`);
+        }
+        if (requests !== 1) failures.push(`the wasm fetched ${requests} times, not once`);
         const compiled = await page.evaluate(() => window.compiled);
         if (compiled.join('; ') !== test.compiled.join('; '))
             failures.push(`compiled by ${JSON.stringify(compiled)}, not ${JSON.stringify(test.compiled)}`);
