@@ -235,6 +235,36 @@ TEST_F(Xwin, IconifyAndRestoreMapAndSetTheStatesAsAWindowManager)
     EXPECT_EQ(netWmState(window), (std::vector<unsigned long>{static_cast<unsigned long>(above)}));
 }
 
+TEST_F(Xwin, MaximizeAndUnmaximizeSizeAndSetTheStatesAsAWindowManager)
+{
+    const Window window = makeWindow({uniqueTitle("xwin maximize")});
+    ASSERT_NO_FATAL_FAILURE(map(window));
+    // A state the client set itself must survive.
+    const auto above = static_cast<unsigned long>(atom("_NET_WM_STATE_ABOVE"));
+    XChangeProperty(display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+    XSync(display, False);
+    std::vector<unsigned long> maximized = {above, atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                            atom("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    std::sort(maximized.begin(), maximized.end());
+    struct Step {
+        const char* command;
+        const char* size;
+        std::vector<unsigned long> states;
+    };
+    const Step steps[] = {{"maximize", "1200 900", maximized}, {"unmaximize", "123 45", {above}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        const std::string size = step.size;
+        ASSERT_EQ(runXwin({step.command, hexId(window), size.substr(0, size.find(' ')),
+                           size.substr(size.find(' ') + 1)})
+                      .status,
+                  0);
+        EXPECT_EQ(runXwin({"size", hexId(window)}).output, size + "\n");
+        EXPECT_EQ(netWmState(window), step.states);
+    }
+}
+
 TEST_F(Xwin, CaptureReadsTheWindowBackAsOpaqueRgba)
 {
     const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
