@@ -22,9 +22,11 @@ constexpr int configureSeconds = 5;
 
 // A frame shows within the compositor's next repaint: a present waits this
 // long for the last one, then takes the window for one the compositor does
-// not show (hidden behind others, on no output) and waits no more until the
-// compositor shows one again.
+// not show (hidden behind others, on no output) and paces its presents by
+// the output's refresh until the compositor shows one again.
 constexpr int frameWaitMs = 100;
+
+using Clock = std::chrono::steady_clock;
 
 void frameShown(void* data, wl_callback* callback, uint32_t)
 {
@@ -35,20 +37,49 @@ void frameShown(void* data, wl_callback* callback, uint32_t)
 }
 const wl_callback_listener frameListener = {frameShown};
 
+// The output's refresh, 60 Hz where it tells none.
+Clock::duration refreshPeriod(const WaylandConnection& c)
+{
+    const int milliHertz = c.outputRefresh.load(std::memory_order_relaxed);
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1000.0 / (milliHertz > 0 ? milliHertz : 60000)));
+}
+
+// A present nobody sees costs what a shown one does: it waits for the
+// refresh's next beat, one period at most, and keeps to the beat while the
+// program keeps up. The frame callback awaited coming ends the wait: the
+// compositor shows the window again.
+void paceUnseen(WaylandWindow& window)
+{
+    wl_display* display = window.connection->display;
+    const wl_callback* awaited = window.framePending;
+    while (window.framePending == awaited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(window.nextUnseenPresent - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pump(display, window.frameQueue, static_cast<int>(left.count()));
+    }
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point beat = window.nextUnseenPresent + refreshPeriod(*window.connection);
+    window.nextUnseenPresent = beat > now ? beat : now + refreshPeriod(*window.connection);
+}
+
 // Waits for the compositor to show the last frame, within the bound.
 void awaitLastFrame(WaylandWindow& window)
 {
     wl_display* display = window.connection->display;
     if (wl_display_dispatch_queue_pending(display, window.frameQueue) < 0)
         compositorLost();
-    if (!window.framePending || window.frameStalled)
+    if (!window.framePending)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs);
+    if (window.frameStalled)
+        return paceUnseen(window);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(frameWaitMs);
     while (window.framePending) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             window.frameStalled = true;
+            window.nextUnseenPresent = Clock::now() + refreshPeriod(*window.connection);
             return;
         }
         pump(display, window.frameQueue, static_cast<int>(left.count()));
@@ -324,8 +355,12 @@ void wayland::closeGlWindow(BackendWindow& base)
 bool wayland::beforePresent(BackendWindow& base)
 {
     WaylandWindow& window = waylandWindow(base);
-    if (!window.shown || !window.glDraws)
+    if (!window.glDraws)
         return false;
+    if (!window.shown) {
+        paceUnseen(window);
+        return false;
+    }
     awaitLastFrame(window);
     if (!window.framePending) {
         window.framePending = wl_surface_frame(window.frameSurface);
