@@ -106,6 +106,9 @@ struct WaylandWindow : BackendWindow {
     wl_surface* frameSurface;  // the surface's proxy on frameQueue
     wl_callback* framePending;
     bool frameStalled;  // the compositor stopped sending frame callbacks
+    // The surface came onto an output: a compositor may not send the
+    // callback it held while the window was off every one.
+    std::atomic<bool> enteredOutput;
     // When a present the compositor will not show may go next, paced by the refresh.
     std::chrono::steady_clock::time_point nextUnseenPresent;
 };

@@ -86,6 +86,13 @@ void awaitLastFrame(WaylandWindow& window)
     }
 }
 
+void surfaceEntered(void* data, wl_surface*, wl_output*)
+{
+    static_cast<WaylandWindow*>(data)->enteredOutput.store(true, std::memory_order_relaxed);
+}
+void surfaceLeft(void*, wl_surface*, wl_output*) {}
+const wl_surface_listener areaListener = {surfaceEntered, surfaceLeft};
+
 void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
 {
     auto& window = *static_cast<WaylandWindow*>(data);
@@ -244,6 +251,7 @@ BackendWindow* wayland::createWindow(const WindowRequest& request)
     window->width = std::max(request.clientWidth, 0);
     window->height = std::max(request.clientHeight, 0);
     window->surface = wl_compositor_create_surface(c.compositor);
+    wl_surface_add_listener(window->surface, &areaListener, window);
     makeRole(*window);
     if (!awaitConfigure(*window)) {
         report("Wayland compositor %s did not configure the window within %d s", compositorName(), configureSeconds);
@@ -362,6 +370,12 @@ bool wayland::beforePresent(BackendWindow& base)
         return false;
     }
     awaitLastFrame(window);
+    // weston never sends the callback a window off every output awaited:
+    // back on one, a new callback tells when it shows.
+    if (window.frameStalled && window.enteredOutput.exchange(false, std::memory_order_relaxed)) {
+        wl_callback_destroy(window.framePending);
+        window.framePending = nullptr;
+    }
     if (!window.framePending) {
         window.framePending = wl_surface_frame(window.frameSurface);
         wl_callback_add_listener(window.framePending, &frameListener, &window);
