@@ -113,7 +113,8 @@ TEST(WaylandWindow, AnUnseenWindowPresentsAtTheRefreshAndShowsAgain)
     };
     const Case cases[] = {
         {"ShowWindow(SW_HIDE)", [](HWND w) { ShowWindow(w, SW_HIDE); }, [](HWND w) { ShowWindow(w, SW_SHOW); }},
-        {"off every output", [](HWND) { EXPECT_EQ(processWeston()->command("move 100000 100000 WaylandHidden"), "ok"); },
+        {"off every output",
+         [](HWND) { EXPECT_EQ(processWeston()->command("move 100000 100000 WaylandHidden"), "ok"); },
          [](HWND) { EXPECT_EQ(processWeston()->command("move 0 0 WaylandHidden"), "ok"); }},
     };
     for (const Case& c : cases) {
@@ -128,7 +129,7 @@ TEST(WaylandWindow, AnUnseenWindowPresentsAtTheRefreshAndShowsAgain)
         EXPECT_LT(unseen.longestSeconds, 1.0);
 
         c.show(gl.window());
-        presentFor(gl.dc(), 0.2);
+        EXPECT_LE(presentFor(gl.dc(), 1).perSecond, 2 * refreshHz) << "shown again";
         EXPECT_EQ(query().rfind("ok ", 0), 0u) << query();
     }
 }
