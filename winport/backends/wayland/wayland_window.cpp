@@ -37,12 +37,26 @@ void frameShown(void* data, wl_callback* callback, uint32_t)
 }
 const wl_callback_listener frameListener = {frameShown};
 
-// The output's refresh, 60 Hz where it tells none.
+// The first output's refresh, 60 Hz where it tells none.
 Clock::duration refreshPeriod(const WaylandConnection& c)
 {
     const int milliHertz = c.outputRefresh.load(std::memory_order_relaxed);
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1000.0 / (milliHertz > 0 ? milliHertz : 60000)));
+}
+
+// Reads the window's frame callbacks until the one awaited comes (true) or
+// the deadline passes; with none awaited, until the deadline.
+bool awaitFrameUntil(WaylandWindow& window, Clock::time_point deadline)
+{
+    const wl_callback* awaited = window.framePending;
+    while (window.framePending == awaited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pump(window.connection->display, window.frameQueue, static_cast<int>(left.count()));
+    }
+    return true;
 }
 
 // A present nobody sees costs what a shown one does: it waits for the
@@ -51,14 +65,7 @@ Clock::duration refreshPeriod(const WaylandConnection& c)
 // compositor shows the window again.
 void paceUnseen(WaylandWindow& window)
 {
-    wl_display* display = window.connection->display;
-    const wl_callback* awaited = window.framePending;
-    while (window.framePending == awaited) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(window.nextUnseenPresent - Clock::now());
-        if (left.count() <= 0)
-            break;
-        pump(display, window.frameQueue, static_cast<int>(left.count()));
-    }
+    awaitFrameUntil(window, window.nextUnseenPresent);
     const Clock::time_point now = Clock::now();
     const Clock::time_point beat = window.nextUnseenPresent + refreshPeriod(*window.connection);
     window.nextUnseenPresent = beat > now ? beat : now + refreshPeriod(*window.connection);
@@ -67,22 +74,15 @@ void paceUnseen(WaylandWindow& window)
 // Waits for the compositor to show the last frame, within the bound.
 void awaitLastFrame(WaylandWindow& window)
 {
-    wl_display* display = window.connection->display;
-    if (wl_display_dispatch_queue_pending(display, window.frameQueue) < 0)
+    if (wl_display_dispatch_queue_pending(window.connection->display, window.frameQueue) < 0)
         compositorLost();
     if (!window.framePending)
         return;
     if (window.frameStalled)
         return paceUnseen(window);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(frameWaitMs);
-    while (window.framePending) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            window.frameStalled = true;
-            window.nextUnseenPresent = Clock::now() + refreshPeriod(*window.connection);
-            return;
-        }
-        pump(display, window.frameQueue, static_cast<int>(left.count()));
+    if (!awaitFrameUntil(window, Clock::now() + std::chrono::milliseconds(frameWaitMs))) {
+        window.frameStalled = true;
+        window.nextUnseenPresent = Clock::now() + refreshPeriod(*window.connection);
     }
 }
 
