@@ -212,6 +212,11 @@ const char* lost(wl_display* display)
 
 }  // namespace
 
+// libdecor's context is left to the process's end, as the layer leaves it:
+// freeing it ends its plugin's threads while LeakSanitizer's check at exit
+// may be stopping them, which faults its tracer. Kept where the check finds it.
+libdecor* keptToTheEnd = nullptr;
+
 int main(int argc, char** argv)
 {
     long frameLimit = 0;
@@ -375,7 +380,7 @@ int main(int argc, char** argv)
     // process frees them anyway.
     if (frame) {
         decor.frameUnref(frame);
-        decor.unref(decorContext);
+        keptToTheEnd = decorContext;
     } else {
         xdg_toplevel_destroy(toplevel);
         xdg_surface_destroy(shellSurface);

@@ -33,17 +33,19 @@ function(talo_add_web_page target page)
   target_link_options(${target} PRIVATE
     "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
     -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc -g0
-    "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized]" -sTEXTDECODER=2
+    "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized,instantiateWasm]" -sTEXTDECODER=2
     "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Os,-sASSERTIONS=1>)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
     ${WINPORT_GL_WEBGL_LIBRARY})
   set(TALO_PAGE_TITLE ${target})
   set(TALO_PAGE_SCRIPT ${target}.js)
   set(TALO_PAGE_WASM ${target}.wasm)
-  # The template's comments are for its readers, not for the page's weight.
+  # The template's comments and indentation are for its readers, not for the
+  # page's weight (it has no preformatted text).
   file(READ ${WINPORT_WEB_PAGE_TEMPLATE} template)
   string(REGEX REPLACE "[ \n]*/\\*([^*]|\\*+[^*/])*\\*+/" "" template "${template}")
   string(REGEX REPLACE "[ \n]*<!--([^-]|-[^-])*-->" "" template "${template}")
+  string(REGEX REPLACE "\n +" "\n" template "${template}")
   file(CONFIGURE OUTPUT ${folder}/${page}.html CONTENT "${template}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WINPORT_WEB_PAGE_TEMPLATE})
 endfunction()

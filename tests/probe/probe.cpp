@@ -55,10 +55,18 @@ void probe(const std::string& name, Call call)
     std::fflush(stdout);
 }
 
+// The windows that got WM_DESTROY, in order, and the style messages' count.
+std::vector<HWND> destroyed;
+int styleMessages = 0;
+
 LRESULT CALLBACK probeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == answeredMessage)
         return answer;
+    if (message == WM_DESTROY)
+        destroyed.push_back(window);
+    if (message == WM_STYLECHANGING || message == WM_STYLECHANGED)
+        ++styleMessages;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -242,6 +250,25 @@ void probeCreation(const Objects& o)
             create(std::string("parent-") + parent.name, className, WS_OVERLAPPEDWINDOW, parent.handle, nullptr,
                    o.instance);
     }
+    create("owner-live", className, WS_OVERLAPPEDWINDOW, o.window, nullptr, o.instance);
+    create("owner-live-popup", className, WS_POPUP, o.window, nullptr, o.instance);
+
+    // An owned window goes before its owner.
+    const HWND owner = makeWindow(o.instance);
+    const HWND owned = CreateWindowExW(0, className, L"TALOProbe", WS_POPUP, 0, 0, 320, 240, owner, nullptr, o.instance,
+                                       nullptr);
+    probe("GetWindowLongPtrW-owner-is-owner",
+          [&] { return GetWindowLongPtrW(owned, GWLP_HWNDPARENT) == reinterpret_cast<LONG_PTR>(owner); });
+    probe("GetWindowLongPtrW-owner-unowned", [&] { return GetWindowLongPtrW(owner, GWLP_HWNDPARENT); });
+    destroyed.clear();
+    probe("DestroyWindow-owner", [&] { return DestroyWindow(owner); });
+    probe("DestroyWindow-owner-order", [&] {
+        return std::string(destroyed.size() == 2 && destroyed[0] == owned && destroyed[1] == owner ? "owned-first"
+                           : destroyed.size() == 2 && destroyed[1] == owned                        ? "owner-first"
+                                                                                                   : "other");
+    });
+    RECT rect = {};
+    probe("GetClientRect-owned-after-owner", [&] { return GetClientRect(owned, &rect); });
 
     int made = 0;
     std::vector<HWND> many;
@@ -343,6 +370,34 @@ void probeLiveWindow(const Objects& o)
     probe("SetWindowLongPtrW-no-extra-0", [&] { return SetWindowLongPtrW(plain, 0, 1); });
     DestroyWindow(plain);
 
+    // Styles set after creation: what each holds, and the messages they send.
+    struct StyleChange {
+        const char* name;
+        int index;
+        DWORD value;
+    };
+    const StyleChange changes[] = {
+        {"style-popup", GWL_STYLE, WS_POPUP | WS_BORDER},
+        {"style-visible", GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE},
+        {"style-minimize-maximize", GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_MINIMIZE | WS_MAXIMIZE},
+        {"style-child", GWL_STYLE, WS_CHILD},
+        {"style-zero", GWL_STYLE, 0},
+        {"exstyle-clientedge", GWL_EXSTYLE, 0x200},
+        {"exstyle-zero", GWL_EXSTYLE, 0},
+    };
+    for (const StyleChange& change : changes) {
+        const HWND styled = makeWindow(o.instance);
+        styleMessages = 0;
+        probe(std::string("SetWindowLongPtrW-") + change.name, [&] {
+            return hex(static_cast<DWORD>(SetWindowLongPtrW(styled, change.index, static_cast<LONG>(change.value))));
+        });
+        probe(std::string("SetWindowLongPtrW-") + change.name + "-after", [&] {
+            return hex(static_cast<DWORD>(GetWindowLongPtrW(styled, change.index))) + "/" +
+                   std::to_string(styleMessages);
+        });
+        DestroyWindow(styled);
+    }
+
     // The styles Windows adds to those asked for.
     struct Styles {
         const char* name;
@@ -395,6 +450,18 @@ void probeMessages(const Objects& o)
     MSG* noMessage = nullptr;
     probe("PeekMessageW-message-null", [&] { return PeekMessageW(noMessage, nullptr, 0, 0, PM_REMOVE); });
     probe("PostMessageW-thread", [] { return PostMessageW(nullptr, WM_APP, 1, 0); });
+    // To every top-level window: which of ours got it, and how often.
+    for (const Bad<HWND>& everyone :
+         {Bad<HWND>{"broadcast", HWND_BROADCAST}, Bad<HWND>{"minus-1", forged<HWND>(~std::uintptr_t{0})}}) {
+        probe(std::string("PostMessageW-") + everyone.name,
+              [&] { return PostMessageW(everyone.handle, WM_APP + 3, 7, 0); });
+        probe(std::string("PeekMessageW-after-") + everyone.name, [&] {
+            int window = 0, gl = 0, others = 0;
+            while (PeekMessageW(&msg, nullptr, WM_APP + 3, WM_APP + 3, PM_REMOVE))
+                ++(msg.hwnd == o.window ? window : msg.hwnd == o.glWindow ? gl : others);
+            return std::to_string(window) + "/" + std::to_string(gl) + (others > 0 && msg.wParam == 7 ? "/others" : "");
+        });
+    }
     probe("PeekMessageW-flags-garbage", [&] { return PeekMessageW(&msg, nullptr, WM_APP, WM_APP, 0x1000); });
     probe("PeekMessageW-filter-inverted", [&] { return PeekMessageW(&msg, nullptr, WM_APP + 1, WM_APP, PM_REMOVE); });
     probe("PeekMessageW-thread", [&] { return PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE); });
@@ -611,6 +678,21 @@ void probeContexts(const Objects& o)
     for (HGLRC context : many)
         if (context)
             wglDeleteContext(context);
+
+    // A context current on a window that goes.
+    const HWND doomedWindow = makeWindow(o.instance);
+    const HDC doomedDC = GetDC(doomedWindow);
+    PIXELFORMATDESCRIPTOR pfd = glRequest();
+    SetPixelFormat(doomedDC, o.format, &pfd);
+    const HGLRC orphan = wglCreateContext(doomedDC);
+    wglMakeCurrent(doomedDC, orphan);
+    DestroyWindow(doomedWindow);
+    probe("wglGetCurrentContext-after-destroy-window", [&] { return wglGetCurrentContext() == orphan; });
+    probe("wglGetCurrentDC-after-destroy-window", [&] { return wglGetCurrentDC() == doomedDC; });
+    probe("SwapBuffers-after-destroy-window", [&] { return SwapBuffers(doomedDC); });
+    probe("wglMakeCurrent-live-after-destroy-window", [&] { return wglMakeCurrent(o.glDC, orphan); });
+    probe("wglDeleteContext-after-destroy-window", [&] { return wglDeleteContext(orphan); });
+    probe("wglGetCurrentContext-after-delete-orphan", [] { return wglGetCurrentContext(); });
 }
 
 }  // namespace

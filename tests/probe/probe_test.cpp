@@ -44,8 +44,8 @@ const KnownDifference knownDifferences[] = {
      "documents ERROR_INVALID_WINDOW_HANDLE for a handle that is no window"},
     {"UpdateWindow-stale UpdateWindow-dc UpdateWindow-forged UpdateWindow-huge", "1 1400", "0 1400",
      "Wine reports success while it sets ERROR_INVALID_WINDOW_HANDLE; a handle that is no window fails the call"},
-    {"CreateWindowExW-instance-null PeekMessageW-thread PeekMessageW-flags-garbage PeekMessageW-filter-null "
-     "PeekMessageW-drain",
+    {"CreateWindowExW-instance-null CreateWindowExW-owner-live CreateWindowExW-owner-live-popup PeekMessageW-thread "
+     "PeekMessageW-flags-garbage PeekMessageW-filter-null PeekMessageW-drain",
      "", "",
      "Wine leaves ERROR_INVALID_WINDOW_HANDLE behind on these successes; a successful call's error code means "
      "nothing, and the layer leaves it alone"},
@@ -60,6 +60,14 @@ const KnownDifference knownDifferences[] = {
      "Wine registers a class without a window procedure, whose windows could get no message; the layer refuses it"},
     {"PostMessageW-10001", "10001 unchanged", "10000 1816",
      "Windows documents a quota of 10,000 posted messages per queue, which Wine lacks"},
+    {"SetWindowLongPtrW-style-visible-after", "0x14cf0000/2 unchanged", "0x4cf0000/2 unchanged",
+     "Wine sets WS_VISIBLE in the style of a window it does not show; the layer's WS_VISIBLE, WS_MINIMIZE and "
+     "WS_MAXIMIZE are the window's state, which ShowWindow and the window system change"},
+    {"SetWindowLongPtrW-style-minimize-maximize-after", "0x25cf0000/2 unchanged", "0x4cf0000/2 unchanged",
+     "the same: a style change neither minimises nor maximises the window"},
+    {"PeekMessageW-after-broadcast PeekMessageW-after-minus-1", "0/0 unchanged", "1/1 unchanged",
+     "Wine answers TRUE but posts to none of the process's windows; Windows documents that HWND_BROADCAST posts "
+     "to every top-level window"},
     {"wglMakeCurrent-both-null", "0 6", "1 unchanged",
      "Wine fails on a thread that never had a current context; Windows documents that a NULL context makes none "
      "current and that the DC is then ignored"},

@@ -16,8 +16,6 @@ namespace {
 
 class X11 : public WindowSystem {
 public:
-    bool isNull() const override { return false; }
-    bool isX11() const override { return true; }
     const char* unavailable() const override
     {
         return std::getenv("DISPLAY") ? nullptr : "these tests need an X server";
@@ -61,8 +59,6 @@ private:
 
 class Null : public WindowSystem {
 public:
-    bool isNull() const override { return true; }
-    bool isX11() const override { return false; }
     const char* unavailable() const override { return nullptr; }
     void settle() override {}
     void close(HWND window) override { winport::null::requestClose(window); }

@@ -15,9 +15,6 @@ enum class Request { close, resize, maximize, iconify, restore, destroy, expose 
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
-    // The null backend: windows on no server.
-    virtual bool isNull() const = 0;
-    virtual bool isX11() const = 0;
     // Why the cases cannot run here (no X server, no weston), or nullptr.
     virtual const char* unavailable() const = 0;
     // Why this window system cannot be asked it, for GTEST_SKIP(), or nullptr.

@@ -46,8 +46,6 @@ constexpr Difference differences[] = {
 
 class Wayland : public WindowSystem {
 public:
-    bool isNull() const override { return false; }
-    bool isX11() const override { return false; }
     const char* unavailable() const override
     {
         return processWeston() ? nullptr : "these tests need the weston the process starts";

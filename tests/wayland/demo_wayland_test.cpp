@@ -30,8 +30,8 @@
 namespace talo::test {
 namespace {
 
-// Generous: each of these takes well under a second here.
-constexpr double waitSeconds = 20;
+// Bounds for hangs, on a loaded machine too.
+constexpr double waitSeconds = hangLimitSeconds;
 
 bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds) { return waitUntil(done, seconds); }
 

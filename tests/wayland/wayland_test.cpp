@@ -30,8 +30,8 @@ std::vector<std::string> loopEnvironment(const talo::test::Weston& weston)
     return environment;
 }
 
-// Generous: each of these takes well under a second here.
-constexpr double waitSeconds = 20;
+// Bounds for hangs, on a loaded machine too.
+constexpr double waitSeconds = hangLimitSeconds;
 
 bool waitFor(const std::function<bool()>& done, double seconds = waitSeconds) { return waitUntil(done, seconds); }
 

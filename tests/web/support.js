@@ -146,7 +146,8 @@ function until(condition, seconds, what) {
 // errors to our stdout, and runs the test body with it; a warning or an
 // error in the browser's console, an uncaught exception, or a request that
 // fails or is answered with an error (a favicon the page never named), fails
-// the test after it, unless options.tolerate matches it (the program's own lines go to #console, not there). The whole
+// the test after it, unless options.tolerate matches it (the program's own lines go to #console, not there);
+// options.prepare(page) runs before it loads (routes, listeners). The whole
 // test has one deadline; the browser and the server go whatever happens.
 async function withPage(options, body) {
     const deadline = setTimeout(() => fail(`the test did not end within ${TEST_DEADLINE_MS / 1000} s`), TEST_DEADLINE_MS);
@@ -173,6 +174,7 @@ async function withPage(options, body) {
             complaints.push(`page error: ${error.message}`);
         });
         if (options.initScript) await page.addInitScript(options.initScript);
+        if (options.prepare) await options.prepare(page);
         const url = server.url + options.page;
         await page.goto(url, { timeout: 20000 });
         await body(page, url);

@@ -1,4 +1,6 @@
-// Pixel formats, GL contexts and presenting frames.
+// What a real GL on X shows of pixel formats and contexts (the descriptions
+// against the contexts, the formats GLX tells, its errors) and presenting
+// frames; what holds on every backend is in wgl_test.cpp.
 #include "winport_fixture.h"
 
 #include "format_choice.h"
@@ -29,31 +31,6 @@ int glInteger(GLenum name)
     GLint value = -1;
     glGetIntegerv(name, &value);
     return value;
-}
-
-TEST_F(Winport, TheShellsRequestGetsADoubleBufferedRgbaFormatWithDepthAndStencil)
-{
-    HDC dc = GetDC(create());
-    PIXELFORMATDESCRIPTOR pfd = shellRequest();
-    const int format = ChoosePixelFormat(dc, &pfd);
-    ASSERT_GT(format, 0);
-    const int count = DescribePixelFormat(dc, format, sizeof pfd, &pfd);
-    EXPECT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), count);
-    EXPECT_EQ(pfd.nSize, sizeof pfd);
-    EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
-    EXPECT_EQ(pfd.dwFlags & (PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL),
-              DWORD{PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL});
-    EXPECT_GE(pfd.cDepthBits, 24);
-    EXPECT_GE(pfd.cStencilBits, 8);
-    EXPECT_EQ(pfd.cRedBits, 8);
-    EXPECT_EQ(pfd.cGreenBits, 8);
-    EXPECT_EQ(pfd.cBlueBits, 8);
-    EXPECT_EQ(GetPixelFormat(dc), 0) << "none set yet";
-
-    for (int outside : {0, count + 1}) {
-        SCOPED_TRACE(outside);
-        EXPECT_EQ(DescribePixelFormat(dc, outside, sizeof pfd, &pfd), 0);
-    }
 }
 
 // Every distinct format, each on a window of its own: the context reports the
@@ -172,38 +149,6 @@ TEST_F(Winport, ChoosesFromWhatGlxTellsAsFromEveryFormatRead)
     }
     EXPECT_EQ(DescribePixelFormat(dc, 1, 0, nullptr), count);
     EXPECT_GT(std::set<int>(chosen.begin(), chosen.end()).size(), 10u) << "the requests try too few formats";
-}
-
-TEST_F(Winport, APixelFormatIsSetOncePerWindow)
-{
-    HDC dc = GetDC(create());
-    PIXELFORMATDESCRIPTOR pfd = shellRequest();
-    const int format = ChoosePixelFormat(dc, &pfd);
-    ASSERT_TRUE(SetPixelFormat(dc, format, &pfd));
-    EXPECT_TRUE(SetPixelFormat(dc, format, &pfd)) << "the same format again";
-    const int other = format == 1 ? 2 : 1;
-    SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(SetPixelFormat(dc, other, &pfd));
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_SUCCESS}) << "Wine sets no error code for it";
-    EXPECT_EQ(GetPixelFormat(dc), format);
-}
-
-TEST_F(Winport, ContextsFollowWhatIsCurrent)
-{
-    HDC dc = GetDC(create());
-    PIXELFORMATDESCRIPTOR pfd = shellRequest();
-    ASSERT_EQ(wglCreateContext(dc), nullptr) << "no pixel format yet";
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PIXEL_FORMAT});
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
-    HGLRC context = wglCreateContext(dc);
-    ASSERT_TRUE(wglMakeCurrent(dc, context));
-    EXPECT_EQ(wglGetCurrentContext(), context);
-    EXPECT_EQ(wglGetCurrentDC(), dc);
-    EXPECT_NE(glGetString(GL_VERSION), nullptr);
-    // Deleting the current context leaves none current.
-    EXPECT_TRUE(wglDeleteContext(context));
-    EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(wglGetCurrentDC(), nullptr);
 }
 
 int errorsSeenByTheProgram = 0;

@@ -10,7 +10,6 @@
 #include "process.h"
 #include "test_window.h"
 #include "window_system_driver.h"
-#include "xwin_client.h"
 #include "winport_testing.h"
 
 #include <GL/gl.h>
@@ -36,6 +35,7 @@ const wchar_t* const className = L"threads test";
 std::atomic<UINT> watchedMessage{WM_USER};
 std::atomic<std::thread::id> watchedMessageThread;
 std::atomic<int> showMessages{0};
+std::atomic<int> broadcastsDispatched{0};
 HWND callBackTo = nullptr;  // a window the procedure sends to while it answers
 
 LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -50,6 +50,9 @@ LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 42;
     case WM_USER + 1:
         return 2;
+    case WM_USER + 2:
+        ++broadcastsDispatched;
+        return 0;
     case WM_SHOWWINDOW:
         ++showMessages;
         return 0;
@@ -71,12 +74,14 @@ public:
     explicit WindowThread(bool destroyAtEnd = true)
         : thread([this, destroyAtEnd] {
               HWND made = createWindow();
-              // Read here, on the window's thread, which alone may free what it is read from.
-              xWindow = winport::testing::xWindowOf(made);
               window = made;
               const auto deadline = Clock::now() + bound;
               MSG msg;
               while (!stopping && Clock::now() < deadline) {
+                  // Asked here, on the window's thread, which alone may free
+                  // what the window system's driver reads of it.
+                  if (closeAsked.exchange(false))
+                      talo::test::windowSystem().close(made);
                   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                       if (msg.message == WM_SYSCOMMAND && msg.hwnd == made)
                           ++closeRequests;
@@ -103,7 +108,8 @@ public:
     }
 
     std::atomic<HWND> window{nullptr};
-    std::atomic<unsigned long> xWindow{0};  // on X11
+    // The window system's close, as the user asks it.
+    std::atomic<bool> closeAsked{false};
     std::atomic<int> closeRequests{0};
     std::thread::id id() const { return thread.get_id(); }
 
@@ -200,12 +206,8 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
     EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "it was hidden";
     EXPECT_EQ(showMessages, 1);
 
-    // The window manager's close, told by another client. On X11 it names
-    // the window as its thread read it.
-    if (talo::test::windowSystem().isX11())
-        talo::test::xwin({"close", std::to_string(other.xWindow.load())});
-    else
-        talo::test::windowSystem().close(window);
+    // The window manager's close, told by another client.
+    other.closeAsked = true;
 
     const auto deadline = Clock::now() + bound;
     MSG msg;
@@ -214,6 +216,37 @@ TEST_F(Threads, AWindowsMessagesArriveOnlyOnItsThread)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(other.closeRequests, 1) << "the close request reached the window's thread";
+}
+
+TEST_F(Threads, ABroadcastIsPostedToTheWindowsOfEveryThread)
+{
+    WindowThread other;
+    ASSERT_NE(other.window.load(), nullptr);
+    HWND mine = createWindow();
+    ASSERT_NE(mine, nullptr);
+    broadcastsDispatched = 0;
+    EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_USER + 2, 0, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, mine);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE)) << "one for each window";
+    const auto deadline = Clock::now() + bound;
+    while (broadcastsDispatched == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(broadcastsDispatched, 1) << "the other thread's window got it on its thread";
+    EXPECT_TRUE(DestroyWindow(mine));
+}
+
+// The layer destroys owned windows with their owner, on the owner's thread.
+TEST_F(Threads, AnOwnerMustBeAWindowOfTheSameThread)
+{
+    WindowThread other;
+    ASSERT_NE(other.window.load(), nullptr);
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExW(0, className, L"threads test", WS_POPUP, 0, 0, 100, 100, other.window, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(Threads, ThreadsThatSendToEachOthersWindowsBothGetAnswers)
@@ -269,7 +302,8 @@ TEST_F(Threads, AThreadsWindowsGoWhenItEnds)
         EXPECT_FALSE(PostMessageW(window, WM_USER, 0, 0));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     }
-    if (!talo::test::windowSystem().isX11())
+    // Where the window system is X, their X windows are gone too.
+    if (xWindows.front() == 0)
         return;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

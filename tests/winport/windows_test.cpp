@@ -85,6 +85,57 @@ TEST_F(Winport, UserDataHoldsAWholePointer)
     EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), value);
 }
 
+// A top-level window's parent is its owner, which takes it along.
+TEST_F(Winport, OwnedWindowsAreDestroyedBeforeTheirOwner)
+{
+    HWND owner = create();
+    HWND owned = CreateWindowExW(0, className, title().c_str(), WS_POPUP, 0, 0, 100, 100, owner, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(owned, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(owner));
+    EXPECT_EQ(GetWindowLongPtrW(owner, GWLP_HWNDPARENT), 0);
+    const std::size_t start = received.size();
+    ASSERT_TRUE(DestroyWindow(owner));
+    std::vector<HWND> destroyed;
+    for (std::size_t i = start; i < received.size(); ++i)
+        if (received[i].message == WM_DESTROY)
+            destroyed.push_back(received[i].window);
+    EXPECT_EQ(destroyed, (std::vector<HWND>{owned, owner}));
+    RECT rect;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(GetClientRect(owned, &rect));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
+}
+
+// A style set later is told to the procedure before and after; the bits of
+// the window's state stay as ShowWindow left them, and a top-level window
+// keeps WS_CLIPSIBLINGS, a frame its raised edge.
+TEST_F(Winport, StylesSetAfterCreationAreToldAndKeepTheWindowsState)
+{
+    HWND window = createShown();
+    struct Case {
+        int index;
+        LONG_PTR value;
+        LONG_PTR after;
+    };
+    const Case cases[] = {
+        {GWL_STYLE, WS_POPUP | WS_BORDER, WS_POPUP | WS_BORDER | WS_CLIPSIBLINGS | WS_VISIBLE},
+        {GWL_EXSTYLE, WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE},
+        {GWL_STYLE, WS_POPUP | WS_THICKFRAME | WS_MINIMIZE, WS_POPUP | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_VISIBLE},
+        {GWL_EXSTYLE, 0, WS_EX_WINDOWEDGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const LONG_PTR before = GetWindowLongPtrW(window, c.index);
+        const std::size_t start = received.size();
+        EXPECT_EQ(SetWindowLongPtrW(window, c.index, c.value), before);
+        EXPECT_EQ(messagesSince(start), (std::vector<UINT>{WM_STYLECHANGING, WM_STYLECHANGED}));
+        EXPECT_EQ(received.back().wParam, static_cast<WPARAM>(c.index));
+        EXPECT_EQ(GetWindowLongPtrW(window, c.index), c.after);
+    }
+    EXPECT_FALSE(IsIconic(window));
+}
+
 // The title bar's and the frame's requests, as the user makes them: a
 // resize, then the close button.
 TEST_F(Winport, ResizeAndCloseRequestsBecomeWindowsMessages)

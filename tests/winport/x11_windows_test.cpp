@@ -102,7 +102,7 @@ TEST_F(Winport, AWindowDestroyedByAnotherClientEnds)
         RECT rect;
         EXPECT_FALSE(GetClientRect(window, &rect));
         EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_WINDOW_HANDLE});
-        EXPECT_EQ(wglGetCurrentContext(), nullptr) << "its context is current no more";
+        EXPECT_EQ(wglGetCurrentContext(), gl.context()) << "its context stays current, as Win32 keeps it";
         EXPECT_TRUE(wglDeleteContext(gl.context()));
     }
 }

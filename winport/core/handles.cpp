@@ -1,9 +1,11 @@
-// The thread's last error, the module and stock objects.
+// The table of windows, the thread's last error, the module and stock objects.
 #include "internal.h"
 
 #include <iterator>
 
 namespace winport {
+
+HandleTable<WindowData, maxWindows> windows;
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

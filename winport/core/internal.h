@@ -76,6 +76,7 @@ struct WindowData {
     BackendDrawable* drawable;  // what GL draws on over the client area, once it has a pixel format
     WNDPROC proc;
     LONG_PTR userData;
+    HWND owner;  // a top-level window of the same thread, destroyed with it
     DWORD style;
     DWORD exStyle;
     HINSTANCE instance;
@@ -97,7 +98,7 @@ struct WindowData {
 // How many windows can live at once: far more than any program of ours
 // makes (Wine made 200 and more).
 constexpr unsigned maxWindows = 1024;
-extern HandleTable<WindowData, maxWindows> windows;
+extern HandleTable<WindowData, maxWindows> windows;  // with the other handles' state, in handles.cpp
 
 // The live window of a handle, or nullptr; the layer's own lookup, which
 // leaves the thread's error alone.
@@ -123,10 +124,6 @@ bool ownedElsewhere(HWND handle);
 // Frees the windows of a thread that has ended, sending nothing: there is
 // no thread left to run their window procedures.
 void destroyThreadWindows(ThreadQueue& queue);
-
-// Adds to the update region (clipped to the client area) so WM_PAINT follows.
-void invalidate(WindowData& window, const RECT* rect, bool erase);
-void validate(WindowData& window);
 
 // Sends as SendMessageW does, to the window procedure straight away.
 inline LRESULT sendToProc(WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -205,8 +202,13 @@ LRESULT onOwnerThread(HWND handle, Call call)
     return callOnOwnerThread(
         handle, [](void* c) -> LRESULT { return (*static_cast<Call*>(c))(); }, &call);
 }
-// The window manager's close request, WM_SYSCOMMAND with SC_CLOSE: one waits
-// per window and later ones fold into it, so none is ever lost.
+// The messages the queue makes up for a window instead of holding them:
+// WM_PAINT while its update region is not empty, and the window manager's
+// close, WM_SYSCOMMAND with SC_CLOSE, of which one waits per window and
+// later ones fold into it, so none is ever lost. invalidate adds to the
+// update region, clipped to the client area.
+void invalidate(WindowData& window, const RECT* rect, bool erase);
+void validate(WindowData& window);
 void requestClose(WindowData& window);
 void cancelClose(WindowData& window);
 DWORD messageTime();
@@ -217,9 +219,11 @@ DWORD messageTime();
 // nullptr for any other number.
 const PixelFormat* numberedFormat(WindowData& window, int number);
 
-// Ends the thread's binding if its context draws on this window; true if a
-// live context was current there, which the GL side still has current.
-bool endBindingOn(WindowData& window);
+// Whether the thread's current context draws on this window. Win32 keeps it
+// current when the window goes: only the GL side lets go of the drawable.
+bool currentOn(WindowData& window);
+// Makes no context current on the calling thread, as a thread that ends has none.
+void makeNothingCurrent();
 
 // ---- Frame capture (capture.cpp), set by TALO_CAPTURE_DIR and friends ----
 

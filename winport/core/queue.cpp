@@ -221,6 +221,40 @@ ThreadQueue& currentQueue()
     return *queueOfThread;
 }
 
+void invalidate(WindowData& window, const RECT* rect, bool erase)
+{
+    if (!window.visible || window.iconic)
+        return;
+    RECT r = {0, 0, window.clientWidth, window.clientHeight};
+    if (rect) {
+        r.left = std::max(r.left, rect->left);
+        r.top = std::max(r.top, rect->top);
+        r.right = std::min(r.right, rect->right);
+        r.bottom = std::min(r.bottom, rect->bottom);
+    }
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    if (!window.updatePending) {
+        window.updatePending = true;
+        window.updateRect = r;
+        ++window.queue->windowsToPaint;
+    } else {
+        RECT& u = window.updateRect;
+        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
+             std::max(u.bottom, r.bottom)};
+    }
+    window.erasePending = window.erasePending || erase;
+}
+
+void validate(WindowData& window)
+{
+    if (!window.updatePending)
+        return;
+    window.updatePending = false;
+    window.erasePending = false;
+    --window.queue->windowsToPaint;
+}
+
 void requestClose(WindowData& window)
 {
     if (window.closePending)
@@ -272,6 +306,18 @@ BOOL WINAPI PostMessageW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
         return post(currentQueue());
     // Any thread may post to any window: the lock keeps the window, and so
     // its queue, from going while the message goes in.
+    if (handle == HWND_BROADCAST || handle == reinterpret_cast<HWND>(-1)) {
+        // To every top-level window, which are all the layer has; one whose
+        // queue is full misses it, as Win32 posts to each on its own.
+        windows.withLock([&] {
+            windows.forEach([&](WindowData& window) {
+                MSG each = msg;
+                each.hwnd = handleOf(&window);
+                window.queue->posted.push(each);
+            });
+        });
+        return TRUE;
+    }
     return windows.withLock([&]() -> BOOL {
         WindowData* window = windowForCall(handle);
         return window ? post(*window->queue) : FALSE;

@@ -52,15 +52,15 @@ bool forgetCurrent()
     return live;
 }
 
+}  // namespace
+
 void makeNothingCurrent()
 {
     if (forgetCurrent())
         glApi().releaseCurrent();
 }
 
-}  // namespace
-
-bool endBindingOn(WindowData& window) { return current.dc && current.dc == dcOf(&window) && forgetCurrent(); }
+bool currentOn(WindowData& window) { return current.dc && current.dc == dcOf(&window) && findContext(current.context); }
 
 }  // namespace winport
 

@@ -7,25 +7,18 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include <vector>
 
 namespace winport {
-
-HandleTable<WindowData, maxWindows> windows;
 
 namespace {
 
 // Each thread has its own active window in Win32.
 thread_local HWND activeWindow = nullptr;
 
-// The non-client border a style adds around the client area, each side's
-// width. Windows 10 at 96 DPI: the sizing frame with its padding is 8 pixels,
-// a fixed frame 3, a thin border 1, the caption 23 and a menu bar 20.
-struct Border {
-    LONG left, top, right, bottom;
-};
-
-Border borderOf(DWORD style, bool menu)
+// The non-client frame a style adds around the client area. Windows 10 at
+// 96 DPI: the sizing frame with its padding is 8 pixels, a fixed frame 3, a
+// thin border 1, the caption 23 and a menu bar 20.
+FrameMetrics frameOf(DWORD style, bool menu)
 {
     LONG edge = 0;
     if (style & WS_THICKFRAME)
@@ -49,7 +42,7 @@ struct OuterSize {
 // The outer size a window is made with: held to the tracking size where
 // Windows holds it, never negative, and with a client area the window system
 // holds whole.
-OuterSize outerSizeOf(int width, int height, const MINMAXINFO* tracking, const Border& border, int largestClient)
+OuterSize outerSizeOf(int width, int height, const MINMAXINFO* tracking, const FrameMetrics& border, int largestClient)
 {
     long long w = width, h = height;
     if (tracking) {
@@ -146,7 +139,7 @@ void deactivate(WindowData& window)
 // The outer rectangle, border and caption included, as WINDOWPOS gives it.
 WINDOWPOS positionOf(HWND handle, const WindowData& window, UINT flags)
 {
-    const Border border = borderOf(window.style, false);
+    const FrameMetrics border = frameOf(window.style, false);
     return {handle,
             nullptr,
             window.clientOrigin.x - border.left,
@@ -175,15 +168,60 @@ void setIconic(WindowData& window, bool iconic)
     }
 }
 
+// The windows the window owns, all of its thread: only theirs are read.
+std::vector<HWND> ownedBy(HWND owner)
+{
+    std::vector<HWND> owned;
+    const ThreadQueue* thread = &currentQueue();
+    windows.withLock([&] {
+        windows.forEach([&](WindowData& window) {
+            if (window.queue == thread && window.owner == owner)
+                owned.push_back(handleOf(&window));
+        });
+    });
+    return owned;
+}
+
+// A style as GetWindowLongPtrW reads it: the stored bits and the window's state.
+DWORD styleOf(const WindowData& window)
+{
+    return window.style | (window.visible ? WS_VISIBLE : 0) | (window.iconic ? WS_MINIMIZE : 0) |
+           (window.maximized && !window.iconic ? WS_MAXIMIZE : 0);
+}
+
+// The bits ShowWindow and the window system set: a style change neither
+// shows, hides, minimises nor maximises.
+constexpr DWORD stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
+
+// GWL_STYLE or GWL_EXSTYLE set as Win32 sets it: the window procedure sees
+// the change before and after, and may amend it before. A top-level window
+// keeps WS_CLIPSIBLINGS, and a frame its raised edge. The frame drawn stays
+// as made: Win32 redraws it only from SetWindowPos, which the layer lacks.
+LONG_PTR changeStyle(HWND handle, WindowData& window, int index, LONG_PTR value)
+{
+    const bool extended = index == GWL_EXSTYLE;
+    const DWORD previous = extended ? window.exStyle : styleOf(window);
+    STYLESTRUCT change = {previous, static_cast<DWORD>(value)};
+    sendToProc(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    if (!stillAlive(handle, &window))
+        return previous;
+    if (extended)
+        window.exStyle = topLevelExStyle(change.styleNew, window.style);
+    else
+        window.style = (change.styleNew & ~stateStyles) | WS_CLIPSIBLINGS;
+    change.styleNew = extended ? window.exStyle : styleOf(window);
+    sendToProc(window, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
+    return previous;
+}
+
 // Frees the window once its last message has been sent.
 void freeWindow(WindowData& window)
 {
     const HWND handle = handleOf(&window);
     ThreadQueue& queue = *window.queue;
-    const bool releaseContext = endBindingOn(window);
     // A context can be current only on a window with a pixel format.
     if (window.drawable)
-        glApi().destroyDrawable(window.drawable, releaseContext);
+        glApi().destroyDrawable(window.drawable, currentOn(window));
     window.drawable = nullptr;
     windowSystem().destroyWindow(*window.backend);
     validate(window);
@@ -194,6 +232,201 @@ void freeWindow(WindowData& window)
     // waiting can go for good.
     windows.remove(&window);
     queue.posted.removeWindow(handle);
+}
+
+// Sends as sendToProc does; false once the window procedure has destroyed
+// the window, after which the caller touches nothing of it.
+bool sendAndLive(HWND handle, WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    sendToProc(window, message, wParam, lParam);
+    return stillAlive(handle, &window);
+}
+
+template <typename T>
+LPARAM pointing(T& value)
+{
+    return reinterpret_cast<LPARAM>(&value);
+}
+
+// ---- CreateWindowExW's steps ----
+
+// Whether Win32 makes a window of these; the error set when it does not.
+// Without WS_CHILD the parent is the owner of a top-level window; the layer
+// keeps owners to the thread's own windows, which it destroys with them.
+bool creatable(HWND parent, DWORD style, HMENU menu)
+{
+    DWORD error = ERROR_SUCCESS;
+    if (parent && !findWindow(parent))
+        error = ERROR_INVALID_WINDOW_HANDLE;
+    else if (parent && ownedElsewhere(parent))
+        error = ERROR_INVALID_PARAMETER;
+    else if (style & WS_CHILD)
+        error = ERROR_TLW_WITH_WSCHILD;
+    else if (menu)
+        error = ERROR_INVALID_MENU_HANDLE;
+    if (error != ERROR_SUCCESS)
+        setError(error);
+    return error == ERROR_SUCCESS;
+}
+
+// Where a new window goes and how large it is.
+struct Placement {
+    int x, y;           // the outer corner
+    int width, height;  // asked for, CW_USEDEFAULT resolved
+    bool placed;        // the program chose the position
+    FrameMetrics frame;
+    // Windows holds an overlapped or sizable window to its tracking size,
+    // which the program's answer to WM_GETMINMAXINFO may change.
+    bool tracked;
+    MINMAXINFO limits;
+    int largestClient;  // what the window system holds
+    OuterSize size;
+};
+
+Placement placementOf(DWORD style, int x, int y, int width, int height)
+{
+    Placement p = {};
+    // CW_USEDEFAULT: the top left corner; an overlapped window gets three
+    // quarters of the screen, a popup nothing, as on Windows.
+    const ScreenSize screen = windowSystem().screenSize();
+    p.placed = x != CW_USEDEFAULT;
+    if (!p.placed)
+        x = y = 0;
+    const bool popup = (style & WS_POPUP) != 0;
+    if (width == CW_USEDEFAULT) {
+        width = popup ? 0 : screen.width * 3 / 4;
+        height = popup ? 0 : screen.height * 3 / 4;
+    }
+    p.width = width;
+    p.height = height;
+    p.frame = frameOf(style, false);
+    const FrameMetrics& f = p.frame;
+    p.tracked = !popup || (style & WS_THICKFRAME);
+    const POINT largest = {screen.width + f.left + f.right, screen.height + f.top + f.bottom};
+    p.limits.ptMaxSize = largest;
+    p.limits.ptMaxPosition = {-f.left, -f.top};
+    p.limits.ptMinTrackSize = {136, 39};
+    p.limits.ptMaxTrackSize = largest;
+    p.largestClient = windowSystem().largestClientSize();
+    p.size = outerSizeOf(width, height, p.tracked ? &p.limits : nullptr, f, p.largestClient);
+    // The window system's reach bounds the corner too, and so every sum after.
+    p.x = clamped(static_cast<long long>(x) + f.left, -p.largestClient, p.largestClient) - f.left;
+    p.y = clamped(static_cast<long long>(y) + f.top, -p.largestClient, p.largestClient) - f.top;
+    return p;
+}
+
+// The window on the window system, and the core's record of where it is.
+bool makeOnWindowSystem(WindowData& window, const WindowClass& windowClass, LPCWSTR windowName, const Placement& p)
+{
+    const std::string title = toUtf8(windowName);
+    const std::string classText = toUtf8(windowClass.name);
+    WindowRequest request = {};
+    request.handle = handleOf(&window);
+    request.title = title.c_str();
+    request.className = classText.c_str();
+    request.backgroundGrey = brushGrey(windowClass.brush);
+    request.arrowCursor = windowClass.cursor != nullptr;
+    request.clientOrigin = {p.x + p.frame.left, p.y + p.frame.top};
+    request.clientWidth = p.size.width - p.frame.left - p.frame.right;
+    request.clientHeight = p.size.height - p.frame.top - p.frame.bottom;
+    request.placed = p.placed;
+    request.frame = frameOf(WS_OVERLAPPEDWINDOW, false);
+    window.backend = windowSystem().createWindow(request);
+    if (!window.backend)
+        return false;
+    window.clientOrigin = request.clientOrigin;
+    window.clientWidth = std::max(request.clientWidth, 0);
+    window.clientHeight = std::max(request.clientHeight, 0);
+    return true;
+}
+
+// The client size WM_NCCALCSIZE answers, which the window system then gets.
+void takeClientSize(WindowData& window, const RECT& client, int largestClient)
+{
+    const LONG width = clamped(static_cast<long long>(client.right) - client.left, 0, largestClient);
+    const LONG height = clamped(static_cast<long long>(client.bottom) - client.top, 0, largestClient);
+    if (width == window.clientWidth && height == window.clientHeight)
+        return;
+    window.clientWidth = width;
+    window.clientHeight = height;
+    windowSystem().resizeWindow(*window.backend, width, height);
+}
+
+// The messages of creation in Win32's order, with what CreateWindowExW was
+// given in `create`; false once there is no window: the procedure destroyed
+// it, or refused it in WM_NCCREATE or WM_CREATE.
+bool sendCreation(HWND handle, WindowData& window, Placement& p, CREATESTRUCTW& create)
+{
+    if (p.tracked) {
+        if (!sendAndLive(handle, window, WM_GETMINMAXINFO, 0, pointing(p.limits)))
+            return false;
+        p.size = outerSizeOf(p.width, p.height, &p.limits, p.frame, p.largestClient);
+    }
+    create.x = p.x;
+    create.y = p.y;
+    create.cx = p.size.width;
+    create.cy = p.size.height;
+    if (!sendToProc(window, WM_NCCREATE, 0, pointing(create))) {
+        if (stillAlive(handle, &window)) {
+            sendToProc(window, WM_NCDESTROY, 0, 0);
+            freeWindow(window);
+        }
+        return false;
+    }
+    if (!stillAlive(handle, &window))
+        return false;
+    RECT client = {p.x, p.y, p.x + p.size.width, p.y + p.size.height};
+    if (!sendAndLive(handle, window, WM_NCCALCSIZE, FALSE, pointing(client)))
+        return false;
+    takeClientSize(window, client, p.largestClient);
+    if (sendToProc(window, WM_CREATE, 0, pointing(create)) == -1) {
+        DestroyWindow(handle);
+        return false;
+    }
+    return stillAlive(handle, &window);
+}
+
+// ---- ShowWindow's steps ----
+
+void hideShown(HWND handle, WindowData& window)
+{
+    WINDOWPOS position = positionOf(handle, window, SWP_HIDEWINDOW);
+    if (!sendAndLive(handle, window, WM_SHOWWINDOW, FALSE, 0) ||
+        !sendAndLive(handle, window, WM_WINDOWPOSCHANGING, 0, pointing(position)))
+        return;
+    window.visible = false;
+    validate(window);
+    windowSystem().hideWindow(*window.backend);
+    if (sendAndLive(handle, window, WM_WINDOWPOSCHANGED, 0, pointing(position)))
+        deactivate(window);
+}
+
+void showHidden(HWND handle, WindowData& window)
+{
+    WINDOWPOS position = positionOf(handle, window, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    if (!sendAndLive(handle, window, WM_SHOWWINDOW, TRUE, 0) ||
+        !sendAndLive(handle, window, WM_WINDOWPOSCHANGING, 0, pointing(position)))
+        return;
+    activate(window);
+    if (!stillAlive(handle, &window))
+        return;
+    // Painted whole once shown: the window system needs to expose nothing.
+    window.visible = true;
+    invalidate(window, nullptr, true);
+    windowSystem().showWindow(*window.backend);
+    if (!sendAndLive(handle, window, WM_NCPAINT, 1, 0))
+        return;
+    if (window.erasePending) {
+        window.erasePending = false;
+        if (!sendAndLive(handle, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(&window)), 0))
+            return;
+    }
+    if (!sendAndLive(handle, window, WM_WINDOWPOSCHANGED, 0, pointing(position)))
+        return;
+    // Windows sends the first WM_SIZE and WM_MOVE from here, after
+    // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
+    if (sendAndLive(handle, window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window.clientWidth, window.clientHeight)))
+        sendToProc(window, WM_MOVE, 0, MAKELPARAM(window.clientOrigin.x, window.clientOrigin.y));
 }
 
 }  // namespace
@@ -226,6 +459,7 @@ bool ownedElsewhere(HWND handle)
 
 void destroyThreadWindows(ThreadQueue& queue)
 {
+    makeNothingCurrent();
     // Under the lock: other threads' windows come and go meanwhile.
     std::vector<HWND> own;
     windows.withLock([&] {
@@ -241,40 +475,6 @@ void destroyThreadWindows(ThreadQueue& queue)
             freeWindow(*window);
         }
     }
-}
-
-void invalidate(WindowData& window, const RECT* rect, bool erase)
-{
-    if (!window.visible || window.iconic)
-        return;
-    RECT r = {0, 0, window.clientWidth, window.clientHeight};
-    if (rect) {
-        r.left = std::max(r.left, rect->left);
-        r.top = std::max(r.top, rect->top);
-        r.right = std::min(r.right, rect->right);
-        r.bottom = std::min(r.bottom, rect->bottom);
-    }
-    if (r.left >= r.right || r.top >= r.bottom)
-        return;
-    if (!window.updatePending) {
-        window.updatePending = true;
-        window.updateRect = r;
-        ++window.queue->windowsToPaint;
-    } else {
-        RECT& u = window.updateRect;
-        u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right),
-             std::max(u.bottom, r.bottom)};
-    }
-    window.erasePending = window.erasePending || erase;
-}
-
-void validate(WindowData& window)
-{
-    if (!window.updatePending)
-        return;
-    window.updatePending = false;
-    window.erasePending = false;
-    --window.queue->windowsToPaint;
 }
 
 namespace {
@@ -374,18 +574,8 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
                 giveBackClass(*held);
         }
     } classHold{windowClass};
-    if (parent) {
-        setError(findWindow(parent) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    if (!creatable(parent, style, menu))
         return nullptr;
-    }
-    if (style & WS_CHILD) {
-        setError(ERROR_TLW_WITH_WSCHILD);
-        return nullptr;
-    }
-    if (menu) {
-        setError(ERROR_INVALID_MENU_HANDLE);
-        return nullptr;
-    }
     style = topLevelStyle(style);
     exStyle = topLevelExStyle(exStyle, style);
     if (!connectPlatform()) {
@@ -406,101 +596,31 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
         return nullptr;
     }
     const HWND handle = handleOf(window);
-
-    // CW_USEDEFAULT: the top left corner; an overlapped window gets three
-    // quarters of the screen, a popup nothing, as on Windows.
-    const ScreenSize screen = windowSystem().screenSize();
-    const bool placed = x != CW_USEDEFAULT;
-    if (!placed)
-        x = y = 0;
-    const bool popup = (style & WS_POPUP) != 0;
-    if (width == CW_USEDEFAULT) {
-        width = popup ? 0 : screen.width * 3 / 4;
-        height = popup ? 0 : screen.height * 3 / 4;
-    }
-    const Border border = borderOf(style, false);
-    // Windows holds an overlapped or sizable window to its tracking size; the
-    // program's answer to WM_GETMINMAXINFO, sent below, may change that size.
-    const bool tracked = !popup || (style & WS_THICKFRAME);
-    MINMAXINFO limits = {{0, 0},
-                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom},
-                         {-border.left, -border.top},
-                         {136, 39},
-                         {screen.width + border.left + border.right, screen.height + border.top + border.bottom}};
-    const int largestClient = windowSystem().largestClientSize();
-    OuterSize size = outerSizeOf(width, height, tracked ? &limits : nullptr, border, largestClient);
-    // The window system's reach bounds the corner too, and so every sum below.
-    const POINT clientOrigin = {clamped(static_cast<long long>(x) + border.left, -largestClient, largestClient),
-                                clamped(static_cast<long long>(y) + border.top, -largestClient, largestClient)};
-    x = clientOrigin.x - border.left;
-    y = clientOrigin.y - border.top;
-
-    const std::string title = toUtf8(windowName);
-    const std::string classText = toUtf8(windowClass->name);
-    const Border overlapped = borderOf(WS_OVERLAPPEDWINDOW, false);
-    const WindowRequest request = {handle,
-                                   title.c_str(),
-                                   classText.c_str(),
-                                   brushGrey(windowClass->brush),
-                                   windowClass->cursor != nullptr,
-                                   clientOrigin,
-                                   size.width - border.left - border.right,
-                                   size.height - border.top - border.bottom,
-                                   placed,
-                                   {overlapped.left, overlapped.top, overlapped.right, overlapped.bottom}};
-    BackendWindow* backendWindow = windowSystem().createWindow(request);
-    if (!backendWindow) {
+    Placement placement = placementOf(style, x, y, width, height);
+    if (!makeOnWindowSystem(*window, *windowClass, windowName, placement)) {
         windows.remove(window);
         setError(ERROR_GEN_FAILURE);
         return nullptr;
     }
-
     window->windowClass = windowClass;
     classHold.held = nullptr;
-    window->backend = backendWindow;
-    window->drawable = nullptr;
     window->proc = windowClass->proc;
+    window->owner = parent;
     window->style = style & ~WS_VISIBLE;
     window->exStyle = exStyle;
     window->instance = moduleOr(instance);
     window->extraBytes.assign(static_cast<std::size_t>(windowClass->windowBytes), 0);
-    window->clientOrigin = request.clientOrigin;
-    window->clientWidth = std::max<LONG>(request.clientWidth, 0);
-    window->clientHeight = std::max<LONG>(request.clientHeight, 0);
 
-    if (tracked) {
-        sendToProc(*window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-        if (!stillAlive(handle, window))
-            return nullptr;
-        size = outerSizeOf(width, height, &limits, border, largestClient);
-    }
-    CREATESTRUCTW create = {param, window->instance,         menu,       parent,    size.height, size.width, y,
-                            x,     static_cast<LONG>(style), windowName, className, exStyle};
-    if (!sendToProc(*window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
-        if (stillAlive(handle, window)) {
-            sendToProc(*window, WM_NCDESTROY, 0, 0);
-            freeWindow(*window);
-        }
-        return nullptr;
-    }
-    if (!stillAlive(handle, window))
-        return nullptr;
-    RECT client = {x, y, x + size.width, y + size.height};
-    sendToProc(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
-    if (!stillAlive(handle, window))
-        return nullptr;
-    const LONG clientWidth = clamped(static_cast<long long>(client.right) - client.left, 0, largestClient);
-    const LONG clientHeight = clamped(static_cast<long long>(client.bottom) - client.top, 0, largestClient);
-    if (clientWidth != window->clientWidth || clientHeight != window->clientHeight) {
-        window->clientWidth = clientWidth;
-        window->clientHeight = clientHeight;
-        windowSystem().resizeWindow(*backendWindow, clientWidth, clientHeight);
-    }
-    if (sendToProc(*window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
-        DestroyWindow(handle);
-        return nullptr;
-    }
-    if (!stillAlive(handle, window))
+    CREATESTRUCTW create = {};
+    create.lpCreateParams = param;
+    create.hInstance = window->instance;
+    create.hMenu = menu;
+    create.hwndParent = parent;
+    create.style = static_cast<LONG>(style);
+    create.lpszName = windowName;
+    create.lpszClass = className;
+    create.dwExStyle = exStyle;
+    if (!sendCreation(handle, *window, placement, create))
         return nullptr;
     if (style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
@@ -525,6 +645,10 @@ BOOL WINAPI DestroyWindow(HWND handle)
         sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
         sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
     }
+    // Its owned windows go first, as Win32 destroys them.
+    for (HWND owned : ownedBy(handle))
+        if (findWindow(owned))
+            DestroyWindow(owned);
     deactivate(*window);
     sendToProc(*window, WM_DESTROY, 0, 0);
     sendToProc(*window, WM_NCDESTROY, 0, 0);
@@ -540,54 +664,16 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     WindowData* window = windowForCall(handle);
     if (!window)
         return FALSE;
+    // Win32 answers whether the window was visible before the call, not
+    // whether the call succeeded: showing a hidden window returns FALSE.
     const bool wasVisible = window->visible;
     if (command < SW_HIDE || command > SW_MAX)
         return wasVisible;
-    if (command == SW_HIDE) {
-        if (!wasVisible)
-            return FALSE;
-        sendToProc(*window, WM_SHOWWINDOW, FALSE, 0);
-        WINDOWPOS position = positionOf(handle, *window, SWP_HIDEWINDOW);
-        if (stillAlive(handle, window))
-            sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-        if (!stillAlive(handle, window))
-            return TRUE;
-        window->visible = false;
-        validate(*window);
-        windowSystem().hideWindow(*window->backend);
-        sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-        if (stillAlive(handle, window))
-            deactivate(*window);
-        return TRUE;
-    }
-    if (wasVisible)
-        return TRUE;
-
-    // Windows sends the first WM_SIZE and WM_MOVE from here, after
-    // WM_WINDOWPOSCHANGED, not from CreateWindowExW.
-    WINDOWPOS position = positionOf(handle, *window, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-    sendToProc(*window, WM_SHOWWINDOW, TRUE, 0);
-    if (stillAlive(handle, window))
-        sendToProc(*window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-    if (stillAlive(handle, window))
-        activate(*window);
-    if (!stillAlive(handle, window))
-        return FALSE;
-    window->visible = true;
-    windowSystem().showWindow(*window->backend);
-    invalidate(*window, nullptr, true);
-    sendToProc(*window, WM_NCPAINT, 1, 0);
-    if (stillAlive(handle, window) && window->erasePending) {
-        window->erasePending = false;
-        sendToProc(*window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dcOf(window)), 0);
-    }
-    if (stillAlive(handle, window))
-        sendToProc(*window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-    if (stillAlive(handle, window))
-        sendToProc(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->clientWidth, window->clientHeight));
-    if (stillAlive(handle, window))
-        sendToProc(*window, WM_MOVE, 0, MAKELPARAM(window->clientOrigin.x, window->clientOrigin.y));
-    return FALSE;
+    if (command == SW_HIDE && wasVisible)
+        hideShown(handle, *window);
+    else if (command != SW_HIDE && !wasVisible)
+        showHidden(handle, *window);
+    return wasVisible;
 }
 
 BOOL WINAPI UpdateWindow(HWND handle)
@@ -652,7 +738,7 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD)
         setError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const Border border = borderOf(style, menu != FALSE);
+    const FrameMetrics border = frameOf(style, menu != FALSE);
     // A rectangle at the ends of LONG keeps its end rather than wrap round.
     const auto grown = [](LONG side, LONG by) { return clamped(static_cast<long long>(side) + by, INT_MIN, INT_MAX); };
     rect->left = grown(rect->left, -border.left);
@@ -676,10 +762,10 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
         return reinterpret_cast<LONG_PTR>(window->instance);
     case GWLP_ID:
         return 0;
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(window->owner);
     case GWL_STYLE:
-        return static_cast<LONG_PTR>(window->style | (window->visible ? WS_VISIBLE : 0) |
-                                     (window->iconic ? WS_MINIMIZE : 0) |
-                                     (window->maximized && !window->iconic ? WS_MAXIMIZE : 0));
+        return static_cast<LONG_PTR>(styleOf(*window));
     case GWL_EXSTYLE:
         return window->exStyle;
     default:
@@ -693,12 +779,18 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND handle, int index)
     }
 }
 
-// Only the user data, the window procedure and the extra bytes can be changed.
+// The user data, the window procedure, the styles and the extra bytes can be changed.
 LONG_PTR WINAPI SetWindowLongPtrW(HWND handle, int index, LONG_PTR value)
 {
+    const bool style = index == GWL_STYLE || index == GWL_EXSTYLE;
+    // What a style change sends, it sends on the window's thread.
+    if (style && ownedElsewhere(handle))
+        return onOwnerThread(handle, [=] { return SetWindowLongPtrW(handle, index, value); });
     WindowData* window = windowForCall(handle);
     if (!window)
         return 0;
+    if (style)
+        return changeStyle(handle, *window, index, value);
     LONG_PTR previous = 0;
     switch (index) {
     case GWLP_USERDATA:
@@ -746,7 +838,7 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case WM_NCCALCSIZE:
         if (lParam) {
-            const Border border = borderOf(window->style, false);
+            const FrameMetrics border = frameOf(window->style, false);
             RECT& r = *reinterpret_cast<RECT*>(lParam);
             r = {r.left + border.left, r.top + border.top, std::max(r.left + border.left, r.right - border.right),
                  std::max(r.top + border.top, r.bottom - border.bottom)};

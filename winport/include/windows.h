@@ -1,6 +1,7 @@
 // The part of the Win32 API (user32, gdi32, opengl32's WGL) that our programs
-// and their tests use, declared for Linux, where winport implements it on a
-// window system backend (Xlib and GLX so far). Names, values and field orders
+// and their tests use, declared for Linux and the web, where winport
+// implements it on a window system backend (Wayland and EGL, X11 and GLX,
+// the web page and WebGL; docs/winport.md). Names, values and field orders
 // are those of Win32.
 //
 // Data model: Windows keeps 32-bit DWORD, UINT, LONG and BOOL on 64-bit
@@ -130,6 +131,12 @@ typedef struct tagMINMAXINFO {
     POINT ptMaxTrackSize;
 } MINMAXINFO;
 
+// WM_STYLECHANGING and WM_STYLECHANGED: the styles before and after.
+typedef struct tagSTYLESTRUCT {
+    DWORD styleOld;
+    DWORD styleNew;
+} STYLESTRUCT;
+
 typedef struct tagWINDOWPOS {
     HWND hwnd;
     HWND hwndInsertAfter;
@@ -221,6 +228,8 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define WM_GETMINMAXINFO 0x0024
 #define WM_WINDOWPOSCHANGING 0x0046
 #define WM_WINDOWPOSCHANGED 0x0047
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
@@ -279,6 +288,9 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 
+// PostMessageW to every top-level window.
+#define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xffff)))
+
 // PeekMessageW.
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -286,6 +298,7 @@ static_assert(offsetof(CREATESTRUCTW, lpCreateParams) == 0, "CREATESTRUCTW start
 // Get/SetWindowLongPtrW indices.
 #define GWLP_WNDPROC (-4)
 #define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
 #define GWLP_ID (-12)
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
@@ -356,9 +369,14 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 LONG_PTR WINAPI SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LRESULT WINAPI DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Messages. A window belongs to the thread that created it and is used from
-// there; only PostMessageW may be called from any thread. A thread's queue
-// holds at most 10,000 posted messages (then ERROR_NOT_ENOUGH_QUOTA).
+// Messages. As in Win32, a window belongs to the thread that created it: its
+// messages are delivered there, only that thread may destroy it
+// (ERROR_ACCESS_DENIED elsewhere), and it goes when the thread ends. Any
+// thread may call on any window: SendMessageW, and the calls that send
+// (ShowWindow, UpdateWindow, InvalidateRect, a style's SetWindowLongPtrW),
+// run on the window's thread at its next PeekMessageW while the caller
+// waits. A thread's queue holds at most 10,000 posted messages (then
+// ERROR_NOT_ENOUGH_QUOTA); HWND_BROADCAST posts to every top-level window.
 LRESULT WINAPI SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int exitCode);

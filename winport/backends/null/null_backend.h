@@ -1,6 +1,7 @@
 // The null backend, for the core's tests: windows that exist only in the
-// layer, on no server. It keeps a log of what the core asked of it and lets
-// a test tell what a window system would: each told event reaches the core
+// layer, on no server. It keeps a log of what the core asked of it, from
+// which the tests read the order the seam promises, and lets a test tell
+// what a window system would: each told event reaches the core
 // at the window's thread's next PeekMessageW, as a real one's would.
 // Chosen with WINPORT_BACKEND=null; never chosen by itself.
 #pragma once

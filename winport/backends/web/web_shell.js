@@ -91,6 +91,18 @@ function taloSettle(thrown) {
   else taloEnded(String(thrown && thrown.message || thrown));
 }
 
+// The wasm the page's head has been compiling (web_page.html.in), made an
+// instance with the runtime's imports; a page without it leaves the runtime
+// to fetch and compile the wasm itself. A wasm the browser will not compile
+// as it streams (a server that does not call it application/wasm) aborts
+// the program with the browser's reason.
+if (typeof taloWasm == 'object') {
+  Module['instantiateWasm'] = (imports, receive) => {
+    taloWasm.then((module) => WebAssembly.instantiate(module, imports)).then(receive, abort);
+    return {};
+  };
+}
+
 Module['onExit'] = taloEnded;
 Module['onAbort'] = function(what) { taloEnded('aborted (' + what + ')'); };
 // main's loop waits for frames and events: it runs asynchronously (Asyncify),

@@ -112,7 +112,9 @@ void x11::destroyWindow(BackendWindow& base)
         trap.emplace(c.display);
     if (!window.xWindowGone)
         XDestroyWindow(c.display, window.xWindow);
-    XFlush(c.display);
+    // Gone for every client once DestroyWindow returns, as on Windows: a
+    // flush alone leaves the server free to answer another client first.
+    XSync(c.display, False);
     trap.reset();
     {
         std::lock_guard<std::mutex> hold(windowsLock());

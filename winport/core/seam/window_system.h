@@ -7,9 +7,10 @@
 // functions below and report.h. It knows no GL type.
 //
 // Threads: as in Win32, a window belongs to the thread that made it. The
-// functions on a window run on that thread; connect and readEvents act on
-// the calling thread's own connection, so each thread reads its own
-// windows' events. A notification may destroy the window it names (the
+// functions on a window run on that thread (the core runs another thread's
+// calls there); connect, endThread and readEvents act on the calling
+// thread's own connection, so each thread reads its own windows' events,
+// and screenSize on it too. A notification may destroy the window it names (the
 // program's procedure runs inside it): a backend touches nothing of that
 // window after one.
 #pragma once
