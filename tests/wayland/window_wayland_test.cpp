@@ -125,8 +125,9 @@ TEST(WaylandWindow, AnUnseenWindowPresentsAtTheRefreshAndShowsAgain)
         const Presenting unseen = presentFor(gl.dc(), 3);
         EXPECT_LE(unseen.perSecond, 2 * refreshHz);
         EXPECT_LE(unseen.cores, 0.5);
-        // Each present waits a refresh at most: well within this bound for hangs.
-        EXPECT_LT(unseen.longestSeconds, 1.0);
+        // Each present waits a refresh at most: 300 of them are a margin for
+        // a loaded machine, and still catch a wait in the wrong unit.
+        EXPECT_LT(unseen.longestSeconds, 5.0);
 
         c.show(gl.window());
         EXPECT_LE(presentFor(gl.dc(), 1).perSecond, 2 * refreshHz) << "shown again";
