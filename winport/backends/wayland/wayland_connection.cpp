@@ -27,12 +27,13 @@ const xdg_wm_base_listener shellListener = {ping};
 void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t)
 {
 }
-void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+void outputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t refresh)
 {
     auto& c = *static_cast<WaylandConnection*>(data);
     if (flags & WL_OUTPUT_MODE_CURRENT) {
         c.outputWidth = width;
         c.outputHeight = height;
+        c.outputRefresh.store(refresh, std::memory_order_relaxed);
     }
 }
 void outputDone(void*, wl_output*) {}

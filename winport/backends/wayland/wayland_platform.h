@@ -9,6 +9,8 @@
 
 #include <wayland-client.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ struct WaylandConnection : ConnectionUses {
     wl_output* output = nullptr;
     int outputWidth = 0;
     int outputHeight = 0;
+    // Its refresh in mHz, 0 unknown; read by presents on any thread.
+    std::atomic<int> outputRefresh{0};
     // libdecor's context, made with the first window that needs it.
     libdecor* decor = nullptr;
     // Its windows, on its own thread only.
@@ -112,6 +116,11 @@ struct WaylandWindow : BackendWindow {
     wl_surface* frameSurface;  // the surface's proxy on frameQueue
     wl_callback* framePending;
     bool frameStalled;  // the compositor stopped sending frame callbacks
+    // The surface came onto an output: a compositor may not send the
+    // callback it held while the window was off every one.
+    std::atomic<bool> enteredOutput;
+    // When a present the compositor will not show may go next, paced by the refresh.
+    std::chrono::steady_clock::time_point nextUnseenPresent;
 };
 
 // Sends each window's pending notifications, false for none; a notification

@@ -22,9 +22,11 @@ constexpr int configureSeconds = 5;
 
 // A frame shows within the compositor's next repaint: a present waits this
 // long for the last one, then takes the window for one the compositor does
-// not show (hidden behind others, on no output) and waits no more until the
-// compositor shows one again.
+// not show (hidden behind others, on no output) and paces its presents by
+// the output's refresh until the compositor shows one again.
 constexpr int frameWaitMs = 100;
+
+using Clock = std::chrono::steady_clock;
 
 void frameShown(void* data, wl_callback* callback, uint32_t)
 {
@@ -35,25 +37,61 @@ void frameShown(void* data, wl_callback* callback, uint32_t)
 }
 const wl_callback_listener frameListener = {frameShown};
 
+// The first output's refresh, 60 Hz where it tells none.
+Clock::duration refreshPeriod(const WaylandConnection& c)
+{
+    const int milliHertz = c.outputRefresh.load(std::memory_order_relaxed);
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1000.0 / (milliHertz > 0 ? milliHertz : 60000)));
+}
+
+// Reads the window's frame callbacks until the one awaited comes (true) or
+// the deadline passes; with none awaited, until the deadline.
+bool awaitFrameUntil(WaylandWindow& window, Clock::time_point deadline)
+{
+    const wl_callback* awaited = window.framePending;
+    while (window.framePending == awaited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pump(window.connection->display, window.frameQueue, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+// A present nobody sees costs what a shown one does: it waits for the
+// refresh's next beat, one period at most, and keeps to the beat while the
+// program keeps up. The frame callback awaited coming ends the wait: the
+// compositor shows the window again.
+void paceUnseen(WaylandWindow& window)
+{
+    awaitFrameUntil(window, window.nextUnseenPresent);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point beat = window.nextUnseenPresent + refreshPeriod(*window.connection);
+    window.nextUnseenPresent = beat > now ? beat : now + refreshPeriod(*window.connection);
+}
+
 // Waits for the compositor to show the last frame, within the bound.
 void awaitLastFrame(WaylandWindow& window)
 {
-    wl_display* display = window.connection->display;
-    if (wl_display_dispatch_queue_pending(display, window.frameQueue) < 0)
+    if (wl_display_dispatch_queue_pending(window.connection->display, window.frameQueue) < 0)
         compositorLost();
-    if (!window.framePending || window.frameStalled)
+    if (!window.framePending)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(frameWaitMs);
-    while (window.framePending) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            window.frameStalled = true;
-            return;
-        }
-        pump(display, window.frameQueue, static_cast<int>(left.count()));
+    if (window.frameStalled)
+        return paceUnseen(window);
+    if (!awaitFrameUntil(window, Clock::now() + std::chrono::milliseconds(frameWaitMs))) {
+        window.frameStalled = true;
+        window.nextUnseenPresent = Clock::now() + refreshPeriod(*window.connection);
     }
 }
+
+void surfaceEntered(void* data, wl_surface*, wl_output*)
+{
+    static_cast<WaylandWindow*>(data)->enteredOutput.store(true, std::memory_order_relaxed);
+}
+void surfaceLeft(void*, wl_surface*, wl_output*) {}
+const wl_surface_listener areaListener = {surfaceEntered, surfaceLeft};
 
 void toplevelConfigured(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states)
 {
@@ -263,6 +301,7 @@ BackendWindow* wayland::createWindow(const WindowRequest& request)
     window->width = std::max(request.clientWidth, 0);
     window->height = std::max(request.clientHeight, 0);
     window->surface = wl_compositor_create_surface(c.compositor);
+    wl_surface_add_listener(window->surface, &areaListener, window);
     makeRole(*window);
     if (!awaitConfigure(*window)) {
         report("Wayland compositor %s did not configure the window within %d s", compositorName(), configureSeconds);
@@ -374,9 +413,19 @@ void wayland::closeGlWindow(BackendWindow& base)
 bool wayland::beforePresent(BackendWindow& base)
 {
     WaylandWindow& window = waylandWindow(base);
-    if (!window.shown || !window.glDraws)
+    if (!window.glDraws)
         return false;
+    if (!window.shown) {
+        paceUnseen(window);
+        return false;
+    }
     awaitLastFrame(window);
+    // weston never sends the callback a window off every output awaited:
+    // back on one, a new callback tells when it shows.
+    if (window.frameStalled && window.enteredOutput.exchange(false, std::memory_order_relaxed)) {
+        wl_callback_destroy(window.framePending);
+        window.framePending = nullptr;
+    }
     if (!window.framePending) {
         window.framePending = wl_surface_frame(window.frameSurface);
         wl_callback_add_listener(window.framePending, &frameListener, &window);
