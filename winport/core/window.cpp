@@ -193,6 +193,20 @@ DWORD styleOf(const WindowData& window)
 // shows, hides, minimises nor maximises.
 constexpr DWORD stateStyles = WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE;
 
+// Sends as sendToProc does; false once the window procedure has destroyed
+// the window, after which the caller touches nothing of it.
+bool sendAndLive(HWND handle, WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    sendToProc(window, message, wParam, lParam);
+    return stillAlive(handle, &window);
+}
+
+template <typename T>
+LPARAM pointing(T& value)
+{
+    return reinterpret_cast<LPARAM>(&value);
+}
+
 // GWL_STYLE or GWL_EXSTYLE set as Win32 sets it: the window procedure sees
 // the change before and after, and may amend it before. A top-level window
 // keeps WS_CLIPSIBLINGS, and a frame its raised edge. The frame drawn stays
@@ -202,8 +216,7 @@ LONG_PTR changeStyle(HWND handle, WindowData& window, int index, LONG_PTR value)
     const bool extended = index == GWL_EXSTYLE;
     const DWORD previous = extended ? window.exStyle : styleOf(window);
     STYLESTRUCT change = {previous, static_cast<DWORD>(value)};
-    sendToProc(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&change));
-    if (!stillAlive(handle, &window))
+    if (!sendAndLive(handle, window, WM_STYLECHANGING, static_cast<WPARAM>(index), pointing(change)))
         return previous;
     if (extended)
         window.exStyle = topLevelExStyle(change.styleNew, window.style);
@@ -232,20 +245,6 @@ void freeWindow(WindowData& window)
     // waiting can go for good.
     windows.remove(&window);
     queue.posted.removeWindow(handle);
-}
-
-// Sends as sendToProc does; false once the window procedure has destroyed
-// the window, after which the caller touches nothing of it.
-bool sendAndLive(HWND handle, WindowData& window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    sendToProc(window, message, wParam, lParam);
-    return stillAlive(handle, &window);
-}
-
-template <typename T>
-LPARAM pointing(T& value)
-{
-    return reinterpret_cast<LPARAM>(&value);
 }
 
 // ---- CreateWindowExW's steps ----
@@ -820,14 +819,15 @@ LRESULT WINAPI DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM l
         return 0;
     // Another thread's window is its thread's to paint and focus, which Wine
     // refuses here; what reads the window runs on that thread. The rest
-    // touches no window.
-    if (ownedElsewhere(handle)) {
-        if (message == WM_PAINT || (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)) {
+    // touches no window, so only these pay for the owner's look-up.
+    const bool refusedElsewhere = message == WM_PAINT || (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE);
+    const bool runOnOwner = message == WM_NCCALCSIZE || message == WM_ERASEBKGND || message == WM_SYSCOMMAND;
+    if ((refusedElsewhere || runOnOwner) && ownedElsewhere(handle)) {
+        if (refusedElsewhere) {
             setError(ERROR_ACCESS_DENIED);
             return 0;
         }
-        if (message == WM_NCCALCSIZE || message == WM_ERASEBKGND || message == WM_SYSCOMMAND)
-            return onOwnerThread(handle, [=] { return DefWindowProcW(handle, message, wParam, lParam); });
+        return onOwnerThread(handle, [=] { return DefWindowProcW(handle, message, wParam, lParam); });
     }
     WindowData* window = windowForCall(handle);
     if (!window)
