@@ -18,9 +18,6 @@
 namespace winport {
 
 namespace {
-// Each thread that makes windows opens its own connection, as on X11: the
-// events of one thread's windows are then read and dispatched on it alone.
-
 void ping(void*, xdg_wm_base* shell, uint32_t serial) { xdg_wm_base_pong(shell, serial); }
 const xdg_wm_base_listener shellListener = {ping};
 

@@ -197,6 +197,9 @@ bool decorate(WaylandWindow& window)
 
 void redrawFrames(WaylandConnection& c)
 {
+    // No frame of libdecor's on a connection it never started on.
+    if (!c.decor)
+        return;
     std::lock_guard<std::recursive_mutex> hold(decorLock());
     for (WaylandWindow* window : c.windows)
         if (window->frame && window->frameWidth &&

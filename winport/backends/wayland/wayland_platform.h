@@ -51,6 +51,8 @@ struct WaylandConnection : ConnectionUses {
 
 WaylandConnection* openWaylandConnection(std::string& whyNot);
 void closeWaylandConnection(WaylandConnection& c);
+// A connection for each thread that makes windows, as on X11: the events of
+// one thread's windows are then read and dispatched on it alone.
 using WaylandConnections = ThreadConnections<WaylandConnection, openWaylandConnection, closeWaylandConnection>;
 
 // The calling thread's connection where it must be open already.

@@ -67,8 +67,9 @@ void paceUnseen(WaylandWindow& window)
 {
     awaitFrameUntil(window, window.nextUnseenPresent);
     const Clock::time_point now = Clock::now();
-    const Clock::time_point beat = window.nextUnseenPresent + refreshPeriod(*window.connection);
-    window.nextUnseenPresent = beat > now ? beat : now + refreshPeriod(*window.connection);
+    const Clock::duration period = refreshPeriod(*window.connection);
+    const Clock::time_point beat = window.nextUnseenPresent + period;
+    window.nextUnseenPresent = beat > now ? beat : now + period;
 }
 
 // Waits for the compositor to show the last frame, within the bound.

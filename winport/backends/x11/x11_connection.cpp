@@ -15,10 +15,6 @@
 namespace winport {
 
 namespace {
-// Each thread that makes windows opens its own connection, as Wine does:
-// Xlib reads a connection's events for whichever thread asks, so one shared
-// connection would hand one thread's events to another.
-
 // Every open connection, for the error handler, which learns only the display.
 std::vector<Connection*> connections;
 

@@ -56,6 +56,9 @@ struct Connection : ConnectionUses {
 
 Connection* openX11Connection(std::string& whyNot);
 void closeX11Connection(Connection& c);
+// A connection for each thread that makes windows, as Wine has: Xlib reads a
+// connection's events for whichever thread asks, so one shared connection
+// would hand one thread's events to another.
 using X11Connections = ThreadConnections<Connection, openX11Connection, closeX11Connection>;
 
 // The calling thread's connection if it is open already; never opens one.
