@@ -210,12 +210,14 @@ mergeInto(LibraryManager.library, {
     return typeof document == 'object';
   },
 
-  // The viewport, but no smaller than the least screen Windows runs on
+  // The viewport, as the page's head read it or as a resize left it
+  // (web_page.html.in), but no smaller than the least screen Windows runs on
   // (800 x 600): a window made for one keeps its size on a phone, where the
   // page shows it scaled down (placeWindow).
   winport_web_screen_size: function(width, height) {
-    HEAP32[width >> 2] = Math.max(document.documentElement.clientWidth || innerWidth, 800);
-    HEAP32[height >> 2] = Math.max(document.documentElement.clientHeight || innerHeight, 600);
+    if (!winportViewport) winportViewport = [innerWidth, innerHeight];
+    HEAP32[width >> 2] = Math.max(winportViewport[0], 800);
+    HEAP32[height >> 2] = Math.max(winportViewport[1], 600);
   },
 
   winport_web_create_window__deps: ['$winportWeb'],
