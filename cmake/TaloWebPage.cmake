@@ -28,14 +28,19 @@ function(talo_add_web_page target page)
   # its caller is missing from the wasm, which the link says in a warning.
   # The release page's wasm is optimised for size at the link (-Os: -Oz
   # makes the frame an eighth slower), its code compiled for speed.
+  #
+  # The script's first line (web_eager.js, ahead of everything the link
+  # writes) is V8's explicit compile hint: the program's start calls most of
+  # its functions, which V8 then compiles as the script arrives, off the
+  # page's thread, instead of one by one at their first calls, on it.
   set(waiting ${WINPORT_WEB_WAITING} ${arg_WAITING})
   string(JOIN "," waiting ${waiting})
   target_link_options(${target} PRIVATE
-    "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
+    "SHELL:--extern-pre-js ${WINPORT_WEB_EAGER}" "SHELL:--pre-js ${WINPORT_WEB_SHELL}"
     -sENVIRONMENT=web -sFILESYSTEM=0 -sINVOKE_RUN=0 -sEXIT_RUNTIME=1 -sMALLOC=emmalloc -g0
     "-sINCOMING_MODULE_JS_API=[print,printErr,preRun,onExit,onAbort,onRuntimeInitialized,instantiateWasm]" -sTEXTDECODER=2
     "-sASYNCIFY_ONLY=[${waiting}]" $<IF:$<CONFIG:Release>,-Os,-sASSERTIONS=1>)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${WINPORT_WEB_EAGER} ${WINPORT_WEB_SHELL} ${WINPORT_WEB_LIBRARY}
     ${WINPORT_GL_WEBGL_LIBRARY})
   set(TALO_PAGE_TITLE ${target})
   set(TALO_PAGE_SCRIPT ${target}.js)
