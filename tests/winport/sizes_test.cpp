@@ -24,20 +24,7 @@ protected:
     void SetUp() override
     {
         Winport::SetUp();
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = trackingProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = sizedClass;
-        ASSERT_NE(RegisterClassExW(&windowClass), 0);
-    }
-
-    void TearDown() override
-    {
-        Winport::TearDown();
-        UnregisterClassW(sizedClass, GetModuleHandleW(nullptr));
+        ASSERT_NE(registerClass(sizedClass, BLACK_BRUSH, trackingProc, CS_OWNDC), 0);
     }
 
     // Records as the fixture's class does; the tracking size is kept as the

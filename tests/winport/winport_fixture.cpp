@@ -87,11 +87,12 @@ const Received* Winport::lastOf(UINT message) const
     return nullptr;
 }
 
-ATOM Winport::registerPlainClass(const wchar_t* name, int stockBrush)
+ATOM Winport::registerClass(const wchar_t* name, int stockBrush, WNDPROC procedure, UINT style)
 {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = name;
     windowClass.hbrBackground = stockBrush < 0 ? nullptr : static_cast<HBRUSH>(GetStockObject(stockBrush));

@@ -49,9 +49,11 @@ protected:
     std::vector<UINT> messagesSince(std::size_t first) const;
     const Received* lastOf(UINT message) const;
 
-    // A class that default processing alone serves, unregistered after the case.
-    ATOM registerPlainClass(const wchar_t* name, int stockBrush);
-    // A small popup window of a class registerPlainClass made.
+    // A class of this stock brush (-1: none), unregistered after the case;
+    // default processing alone serves it unless a procedure is given.
+    ATOM registerClass(const wchar_t* name, int stockBrush, WNDPROC procedure = DefWindowProcW,
+                            UINT style = 0);
+    // A small popup window of a class registerClass made.
     HWND createPlain(const wchar_t* name);
 
     // The title names the process, so parallel tests never find each other's windows.

@@ -163,7 +163,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stockBrush);
         const std::wstring name = L"erase " + std::to_wstring(c.stockBrush);
-        ASSERT_NE(registerPlainClass(name.c_str(), c.stockBrush), 0);
+        ASSERT_NE(registerClass(name.c_str(), c.stockBrush), 0);
         HWND window = createPlain(name.c_str());
         ASSERT_NE(window, nullptr);
         keepOffScreen(window);
@@ -183,7 +183,7 @@ TEST_F(Winport, DefaultErasingFillsWithTheClassBrush)
         XDestroyImage(image);
     }
     // No brush, no erasing: the window procedure has to do it.
-    ASSERT_NE(registerPlainClass(L"no brush", -1), 0);
+    ASSERT_NE(registerClass(L"no brush", -1), 0);
     HWND window = createPlain(L"no brush");
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(window)), 0), 0);
 }
